@@ -1,0 +1,36 @@
+#pragma once
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tessary {
+
+inline constexpr const char* kAppTitle = "Tessary";
+
+// Every failure the program reports to the user is one of these.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The default error display's text: a full stop is appended when the message
+// is not empty and its last character sorts after '.'.
+[[nodiscard]] std::string ErrorDisplayText(const std::string& message);
+
+// Shows a failure that left an event handler the way the application does.
+class IApplication;
+void ShowDefaultError(IApplication& app, const std::exception& e);
+
+// Runs one event handler at its boundary: any failure goes to the default
+// error display and the program goes on with the next event.
+template <class Handler>
+void RunHandler(IApplication& app, Handler&& handler) {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& e) {
+    ShowDefaultError(app, e);
+  }
+}
+
+}  // namespace tessary

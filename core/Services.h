@@ -1,0 +1,102 @@
+#pragma once
+// The small interfaces through which the core talks to the outside world.
+// Each OS implements them once (platform/, ui/); tests use in-memory fakes.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary {
+
+// Flag bits of an interface entry, as the report reads them.
+inline constexpr std::uint32_t kIfUp = 1;
+inline constexpr std::uint32_t kIfBroadcast = 2;
+inline constexpr std::uint32_t kIfLoopback = 4;
+
+using IPv4Address = std::array<std::uint8_t, 4>;  // first byte first (network order)
+
+// One IPv4 entry of the machine's interface list.
+struct InterfaceEntry {
+  IPv4Address address{};
+  IPv4Address netmask{};
+  IPv4Address broadcast{};  // 0.0.0.0 where the system reports none
+  std::uint32_t flags = 0;  // kIfUp | kIfBroadcast | kIfLoopback; other bits ignored
+};
+
+class IInterfaceSource {
+ public:
+  virtual ~IInterfaceSource() = default;
+  // Every IPv4 entry in the order the system gives them; empty when the list
+  // cannot be had whole. Never throws.
+  virtual std::vector<InterfaceEntry> ListIPv4Entries() = 0;
+};
+
+class IPrinterService {
+ public:
+  virtual ~IPrinterService() = default;
+  // Printer names in a stable order; empty when the print system cannot be reached.
+  virtual std::vector<std::string> ListPrinters() = 0;
+  // The user's default printer as the system resolves it; nullopt when there is none.
+  virtual std::optional<std::string> DefaultPrinter() = 0;
+  // Makes `name`, exactly as ListPrinters gave it, the user's default printer.
+  // Throws tessary::Error with a message for the user on failure.
+  virtual void SetDefaultPrinter(const std::string& name) = 0;
+};
+
+enum class BalloonIcon { None = 0, Info = 1, Warning = 2, Error = 3 };
+
+class ITrayIcon {
+ public:
+  virtual ~ITrayIcon() = default;
+  virtual void SetHint(const std::string& hint) = 0;
+  // Returns whether the desktop took the request.
+  virtual bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
+                           int timeoutSeconds) = 0;
+};
+
+// The on-top strip shown while a printer is switched.
+class INoticeWindow {
+ public:
+  virtual ~INoticeWindow() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+};
+
+// A repeating platform timer. TTimer (core) keeps the enabled/interval rules;
+// the backend only counts.
+class ITimerBackend {
+ public:
+  virtual ~ITimerBackend() = default;
+  // Starts (or restarts) a repeating count of `intervalMs` > 0 milliseconds.
+  // Throws tessary::Error("Not enough timers available") when the system has none.
+  virtual void Start(std::uint32_t intervalMs) = 0;
+  virtual void Stop() = 0;
+  // Called once by TTimer; the backend calls it on every tick.
+  virtual void SetTickHandler(std::function<void()> onTick) = 0;
+};
+
+class IApplication {
+ public:
+  virtual ~IApplication() = default;
+  // Handles every event that is already waiting, then returns.
+  virtual void ProcessMessages() = 0;
+  // Asks the program to end once the running handler has returned.
+  virtual void Terminate() = 0;
+  virtual void SetBusyCursor(bool busy) = 0;
+  // The modal error box: title, text, error icon, one OK button.
+  virtual void ShowError(const std::string& title, const std::string& text) = 0;
+  // The modal information box: title, text, information icon, one OK button.
+  virtual void ShowInformation(const std::string& title, const std::string& text) = 0;
+  // Shows the settings window and brings it to the front.
+  virtual void ShowMainWindow() = 0;
+  // Closes the settings window, which ends the program.
+  virtual void CloseMainWindow() = 0;
+  // Full path of the running executable.
+  virtual std::string ExecutablePath() = 0;
+};
+
+}  // namespace tessary

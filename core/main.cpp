@@ -1,0 +1,229 @@
+#include "main.h"
+
+#include <cstddef>
+
+#include "Errors.h"
+#include "IniFile.h"
+#include "USock.h"
+
+namespace tessary {
+
+namespace {
+constexpr const char* kHintPrefix = "Tessary\n\rDefault Printer: ";
+constexpr const char* kNoticePrefix = "Switching to printer ";
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "\\/";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
+int FindIgnoringCase(const std::vector<std::string>& items, const std::string& name) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (SameTextIgnoringCase(items[i], name)) return static_cast<int>(i);
+  return -1;
+}
+}  // namespace
+
+void TTaskIcon::SetHint(const std::string& hint) {
+  hint_ = hint;
+  icon_.SetHint(hint);
+}
+
+bool TTaskIcon::ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
+                            int timeoutSeconds) {
+  return icon_.ShowBalloon(title, text, icon, timeoutSeconds);
+}
+
+void TPrinterForm::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  window_.SetCaption(caption);
+}
+
+void TPrinterForm::Show() {
+  visible_ = true;
+  window_.Show();
+}
+
+void TPrinterForm::Hide() {
+  visible_ = false;
+  window_.Hide();
+}
+
+TMainForm::TMainForm(const Services& services)
+    : Timer(services.timer),
+      TaskIcon(services.tray),
+      PrinterForm(services.notice),
+      Printer(services.printers),
+      interfaces_(services.interfaces),
+      app_(services.app),
+      fileVersion_(services.fileVersion) {
+  ProfileCombo.SetItems({"Work", "Home"});
+  ProfileCombo.SetItemIndex(kWorkProfile);
+  // Named from the start, so a save can never address a nameless section.
+  Profiles[kWorkProfile].Name = "Work";
+  Profiles[kHomeProfile].Name = "Home";
+  TimerEdit.SetDecimalPlaces(0);
+
+  IPEdit.OnChange = [this] { IPEditChange(); };
+  TimerEdit.OnChange = [this] { TimerEditChange(); };
+  ExitCheckBox.OnClick = [this] { ExitCheckBoxClick(); };
+  BalloonCheckBox.OnClick = [this] { BalloonCheckBoxClick(); };
+  Timer.OnTimer = [this] { RunHandler(app_, [this] { TimerTimer(); }); };
+}
+
+void TMainForm::FormCreate() {
+  RefreshAddressList();
+  RefreshPrinterList();
+  LoadSettings();
+  app_.ProcessMessages();
+  if (fileVersion_) VersionLabel.SetCaption(fileVersion_());
+  Timer.SetInterval(IntervalMs(TimerEdit.WholeValue()));
+  Timer.SetEnabled(true);
+  ProfileComboChange();
+}
+
+std::string TMainForm::SettingsFilePath() const {
+  const std::string exe = app_.ExecutablePath();
+  const auto sep = exe.find_last_of(kPathSeparators);
+  const std::string folder = sep == std::string::npos ? std::string() : exe.substr(0, sep + 1);
+  return folder + "Tessary.ini";
+}
+
+void TMainForm::LoadSettings() {
+  const TIniFile ini(SettingsFilePath());
+  Profiles[kWorkProfile].Name = "Work";
+  Profiles[kWorkProfile].IPMask = ini.ReadString("Work", "IPMask", "");
+  Profiles[kWorkProfile].PrinterName = ini.ReadString("Work", "PrinterName", "");
+  Profiles[kHomeProfile].Name = "Home";
+  Profiles[kHomeProfile].IPMask = ini.ReadString("Home", "IPMask", "");
+  Profiles[kHomeProfile].PrinterName = ini.ReadString("Home", "PrinterName", "");
+  ExitCheckBox.SetChecked(ini.ReadBool("Settings", "ExitOnSwitch", false));
+  BalloonCheckBox.SetChecked(ini.ReadBool("Settings", "BalloonNotify", true));
+  TimerEdit.SetValue(static_cast<Currency>(ini.ReadInteger("Settings", "CheckInterval", 60)) *
+                     kCurrencyScale);
+}
+
+void TMainForm::SaveProfiles() {
+  if (!Timer.Enabled()) return;
+  TIniFile ini(SettingsFilePath());
+  for (const TProfile& profile : Profiles) {
+    ini.WriteString(profile.Name, "IPMask", profile.IPMask);
+    ini.WriteString(profile.Name, "PrinterName", profile.PrinterName);
+  }
+}
+
+void TMainForm::WriteSetting(const std::string& key, int value) {
+  if (!Timer.Enabled()) return;
+  TIniFile(SettingsFilePath()).WriteInteger("Settings", key, value);
+}
+
+void TMainForm::WriteSetting(const std::string& key, bool value) {
+  if (!Timer.Enabled()) return;
+  TIniFile(SettingsFilePath()).WriteBool("Settings", key, value);
+}
+
+void TMainForm::RefreshAddressList() { IPList.SetItems(SplitReportLines(GetInterfaceReport(interfaces_))); }
+
+void TMainForm::RefreshPrinterList() {
+  PrinterList.SetItems(Printer.Printers());
+  // No default printer is a state: the label keeps "Unknown!!".
+  const int index = Printer.PrinterIndex();
+  if (index >= 0) PrinterLabel.SetCaption(PrinterList.Item(index));
+  TaskIcon.SetHint(kHintPrefix + PrinterLabel.Caption());
+}
+
+void TMainForm::ProfileComboChange() {
+  const TProfile& profile = Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())];
+  IPEdit.SetText(profile.IPMask);  // may run IPEditChange
+  const TProfile& shown = Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())];
+  PrinterList.SetItemIndex(FindIgnoringCase(PrinterList.Items(), shown.PrinterName));
+}
+
+void TMainForm::IPEditChange() {
+  Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())].IPMask = IPEdit.Text();
+  SaveProfiles();
+}
+
+void TMainForm::PrinterListClick() {
+  const std::string& name = PrinterList.Item(PrinterList.ItemIndex());
+  Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())].PrinterName = name;
+  SaveProfiles();
+}
+
+void TMainForm::TimerEditChange() {
+  const std::int32_t seconds = TimerEdit.WholeValue();
+  Timer.SetInterval(IntervalMs(seconds));
+  WriteSetting("CheckInterval", static_cast<int>(seconds));
+}
+
+void TMainForm::ExitCheckBoxClick() { WriteSetting("ExitOnSwitch", ExitCheckBox.Checked()); }
+
+void TMainForm::BalloonCheckBoxClick() { WriteSetting("BalloonNotify", BalloonCheckBox.Checked()); }
+
+void TMainForm::TimerTimer() {
+  // A check asked for while one runs (through the switch's event processing) is refused.
+  if (checking_) return;
+  checking_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{checking_};
+
+  Timer.SetEnabled(false);
+  RefreshAddressList();
+  bool switched = false;
+  const std::vector<std::string> lines = IPList.Items();
+  for (const std::string& line : lines) {
+    for (int slot = kWorkProfile; slot <= kHomeProfile; ++slot) {
+      const TProfile& profile = Profiles[static_cast<std::size_t>(slot)];
+      if (profile.IPMask.empty() || line.find(profile.IPMask) == std::string::npos) continue;
+      // A profile whose printer is not installed is passed over like no match.
+      if (FindIgnoringCase(PrinterList.Items(), profile.PrinterName) < 0) continue;
+      ProfileCombo.SetItemIndex(slot);
+      ProfileComboChange();
+      if (PrinterList.ItemIndex() == Printer.PrinterIndex()) break;
+      SwitchDefaultPrinter(Profiles[static_cast<std::size_t>(slot)].PrinterName);
+      switched = true;
+      if (ExitCheckBox.Checked()) app_.Terminate();
+      break;
+    }
+    if (switched) break;
+  }
+  Timer.SetEnabled(true);
+}
+
+void TMainForm::SwitchDefaultPrinter(const std::string& name) {
+  app_.SetBusyCursor(true);
+  std::string switchedTo;
+  try {
+    PrinterForm.SetCaption(kNoticePrefix + name);
+    if (BalloonCheckBox.Checked())
+      TaskIcon.ShowBalloon(kAppTitle, PrinterForm.Caption(), BalloonIcon::Info, 10);
+    else
+      PrinterForm.Show();
+    app_.ProcessMessages();
+    Printer.ResetPrinterIndex();
+    // Look the printer up in the list as the system has it now.
+    const std::vector<std::string> current = Printer.Service().ListPrinters();
+    const int index = FindIgnoringCase(current, name);
+    if (index < 0) throw Error("The printer \"" + name + "\" is not installed");
+    switchedTo = current[static_cast<std::size_t>(index)];
+    Printer.Service().SetDefaultPrinter(switchedTo);
+  } catch (...) {
+    if (PrinterForm.Visible()) PrinterForm.Hide();
+    app_.SetBusyCursor(false);
+    throw;
+  }
+  if (PrinterForm.Visible()) PrinterForm.Hide();
+  PrinterLabel.SetCaption(switchedTo);
+  TaskIcon.SetHint(kHintPrefix + PrinterLabel.Caption());
+  app_.SetBusyCursor(false);
+}
+
+void TMainForm::ForcedNetworkCheck1Click() { TimerTimer(); }
+void TMainForm::IPListDblClick() { TimerTimer(); }
+void TMainForm::Settings1Click() { app_.ShowMainWindow(); }
+void TMainForm::Exit1Click() { app_.CloseMainWindow(); }
+
+}  // namespace tessary

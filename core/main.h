@@ -1,0 +1,125 @@
+#pragma once
+// TMainForm: the settings window as a plain model, with the start-up, the
+// profiles and settings, the network check and the printer switch.
+// Front-ends render its controls and forward what the user does to its
+// handlers, each through RunHandler so failures reach the error display.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "Controls.h"
+#include "Printer.h"
+#include "Qelcurredit.h"
+#include "Services.h"
+#include "Timer.h"
+
+namespace tessary {
+
+struct TProfile {
+  std::string Name;
+  std::string IPMask;  // plain, case-sensitive substring of an interface line; empty never matches
+  std::string PrinterName;
+};
+
+inline constexpr int kWorkProfile = 0;
+inline constexpr int kHomeProfile = 1;
+
+// The tray icon's state: the hint lives here, the platform icon shows it.
+class TTaskIcon {
+ public:
+  explicit TTaskIcon(ITrayIcon& icon) : icon_(icon) {}
+  [[nodiscard]] const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
+  bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
+                   int timeoutSeconds);
+
+ private:
+  ITrayIcon& icon_;
+  std::string hint_ = "Tessary";
+};
+
+// The notice window's state: the caption of its panel and whether it shows.
+class TPrinterForm {
+ public:
+  explicit TPrinterForm(INoticeWindow& window) : window_(window) {}
+  [[nodiscard]] const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  [[nodiscard]] bool Visible() const { return visible_; }
+  void Show();
+  void Hide();
+
+ private:
+  INoticeWindow& window_;
+  std::string caption_ = "PrinterPanel";
+  bool visible_ = false;
+};
+
+class TMainForm {
+ public:
+  struct Services {
+    IInterfaceSource& interfaces;
+    IPrinterService& printers;
+    ITrayIcon& tray;
+    INoticeWindow& notice;
+    ITimerBackend& timer;
+    IApplication& app;
+    // Reads the program's own "FileVersion"; empty when unknown. May be unset.
+    std::function<std::string()> fileVersion;
+  };
+
+  explicit TMainForm(const Services& services);
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // Controls and owned parts, with their initial states.
+  TListBox IPList;
+  TListBox PrinterList;
+  TLabel PrinterLabel{"Unknown!!"};
+  TListBox ProfileCombo;  // items "Work", "Home"; index 0 or 1
+  TEdit IPEdit;
+  TQelCurrencyEdit TimerEdit;
+  TCheckBox ExitCheckBox{"Exit Application when printer is changed"};
+  TCheckBox BalloonCheckBox{"Notify change with System Tray Balloon "};
+  TTimer Timer;
+  TTaskIcon TaskIcon;
+  TLabel VersionLabel{"VersionLabel"};
+  TPrinterForm PrinterForm;
+  TPrinter Printer;
+  std::array<TProfile, 2> Profiles;
+
+  // Handlers. Each may throw; callers at an event boundary use RunHandler.
+  void FormCreate();
+  void ProfileComboChange();
+  void IPEditChange();
+  void PrinterListClick();
+  void TimerEditChange();
+  void ExitCheckBoxClick();
+  void BalloonCheckBoxClick();
+  void TimerTimer();
+  void ForcedNetworkCheck1Click();
+  void IPListDblClick();
+  void Settings1Click();
+  void Exit1Click();
+
+  // Operations.
+  [[nodiscard]] std::string SettingsFilePath() const;
+  void LoadSettings();
+  void SaveProfiles();
+  void RefreshAddressList();
+  void RefreshPrinterList();
+  void SwitchDefaultPrinter(const std::string& name);
+
+  [[nodiscard]] IApplication& App() { return app_; }
+
+ private:
+  void WriteSetting(const std::string& key, int value);
+  void WriteSetting(const std::string& key, bool value);
+
+  IInterfaceSource& interfaces_;
+  IApplication& app_;
+  std::function<std::string()> fileVersion_;
+  bool checking_ = false;
+};
+
+}  // namespace tessary

@@ -1,0 +1,136 @@
+#pragma once
+// In-memory stand-ins for the outside world, for driving the core in tests.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "Services.h"
+
+namespace tessary::fake {
+
+class InterfaceSource : public IInterfaceSource {
+ public:
+  std::vector<InterfaceEntry> entries;
+  std::vector<InterfaceEntry> ListIPv4Entries() override { return entries; }
+};
+
+class PrinterService : public IPrinterService {
+ public:
+  std::vector<std::string> printers;
+  std::optional<std::string> defaultPrinter;
+  std::vector<std::string> setCalls;  // every SetDefaultPrinter, in order
+  std::optional<std::string> failSetWith;
+  int listCalls = 0;
+  int defaultCalls = 0;
+
+  std::vector<std::string> ListPrinters() override {
+    ++listCalls;
+    return printers;
+  }
+  std::optional<std::string> DefaultPrinter() override {
+    ++defaultCalls;
+    return defaultPrinter;
+  }
+  void SetDefaultPrinter(const std::string& name) override {
+    setCalls.push_back(name);
+    if (failSetWith) throw Error(*failSetWith);
+    defaultPrinter = name;
+  }
+};
+
+class TrayIcon : public ITrayIcon {
+ public:
+  struct Balloon {
+    std::string title, text;
+    BalloonIcon icon;
+    int timeout;
+  };
+  std::string hint;
+  std::vector<std::string> hints;
+  std::vector<Balloon> balloons;
+
+  void SetHint(const std::string& h) override {
+    hint = h;
+    hints.push_back(h);
+  }
+  bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
+                   int timeout) override {
+    balloons.push_back({title, text, icon, timeout});
+    return true;
+  }
+};
+
+class NoticeWindow : public INoticeWindow {
+ public:
+  std::string caption;
+  bool visible = false;
+  int shows = 0;
+  void SetCaption(const std::string& c) override { caption = c; }
+  void Show() override {
+    visible = true;
+    ++shows;
+  }
+  void Hide() override { visible = false; }
+};
+
+// A timer that ticks only when the test says so.
+class TimerBackend : public ITimerBackend {
+ public:
+  bool running = false;
+  std::uint32_t interval = 0;
+  int starts = 0;
+  bool failStart = false;
+  std::function<void()> onTick;
+
+  void Start(std::uint32_t ms) override {
+    if (failStart) throw Error("Not enough timers available");
+    running = true;
+    interval = ms;
+    ++starts;
+  }
+  void Stop() override { running = false; }
+  void SetTickHandler(std::function<void()> f) override { onTick = std::move(f); }
+  // Fires one tick if a count is running.
+  void Fire() {
+    if (running && onTick) onTick();
+  }
+};
+
+class Application : public IApplication {
+ public:
+  struct Box {
+    std::string title, text;
+  };
+  std::string executablePath = "/opt/tessary/Tessary";
+  std::vector<Box> errors;
+  std::vector<Box> informations;
+  std::vector<bool> cursor;  // every SetBusyCursor call
+  int processMessagesCalls = 0;
+  int terminates = 0;
+  int showMainWindow = 0;
+  int closeMainWindow = 0;
+  // Runs inside ProcessMessages, to play events that were waiting.
+  std::function<void()> onProcessMessages;
+
+  void ProcessMessages() override {
+    ++processMessagesCalls;
+    if (onProcessMessages) onProcessMessages();
+  }
+  void Terminate() override { ++terminates; }
+  void SetBusyCursor(bool busy) override { cursor.push_back(busy); }
+  void ShowError(const std::string& title, const std::string& text) override {
+    errors.push_back({title, text});
+  }
+  void ShowInformation(const std::string& title, const std::string& text) override {
+    informations.push_back({title, text});
+  }
+  void ShowMainWindow() override { ++showMainWindow; }
+  void CloseMainWindow() override { ++closeMainWindow; }
+  std::string ExecutablePath() override { return executablePath; }
+};
+
+}  // namespace tessary::fake
