@@ -123,6 +123,7 @@ MainWindow::MainWindow(TMainForm& form, IApplication& app)
 
   // The address list: flat, no border, on the button face.
   IPList->setFrameShape(QFrame::NoFrame);
+  IPList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette flat = IPList->palette();
   flat.setColor(QPalette::Base, flat.color(QPalette::Button));
   IPList->setPalette(flat);
@@ -130,6 +131,8 @@ MainWindow::MainWindow(TMainForm& form, IApplication& app)
     list->setItemDelegate(new FixedHeightDelegate(list));
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setTextElideMode(Qt::ElideNone);  // long lines are cut, not shortened with "..."
+
   }
   IPList->viewport()->installEventFilter(this);
 

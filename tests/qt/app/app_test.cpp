@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -173,11 +174,31 @@ TEST_F(QtApp, WindowIsFixedWithMinimizeAndCloseAndTheWindowFont) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  const QString family = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
-                             ? QStringLiteral("Tahoma")
-                             : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  EXPECT_EQ(W().font().family(), family);
   EXPECT_EQ(W().font().pixelSize(), 11);
+  EXPECT_FALSE(W().font().bold());
+  const QString family = W().font().family();
+  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+    EXPECT_EQ(family, QStringLiteral("Tahoma"));
+  }
+
+  // The places are laid out for Tahoma's widths: a label or check box may not
+  // run into the control that follows it.
+  if (family == QStringLiteral("Tahoma") || family == QStringLiteral("Liberation Sans")) {
+    const struct {
+      const QLabel* label;
+      int nextLeft;
+    } rows[] = {{W().Label5, 146}, {W().Label3, 248}, {W().Label4, 62}, {W().Label2, 140},
+                {W().Label6, 408}, {W().Label7, 634}, {W().Label1, 634}};
+    for (const auto& r : rows)
+      EXPECT_LE(r.label->x() + r.label->width(), r.nextLeft) << r.label->objectName().toStdString();
+    for (const QCheckBox* box : {W().ExitCheckBox, W().BalloonCheckBox}) {
+      const QStyle* style = box->style();
+      const int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) +
+                         box->fontMetrics().horizontalAdvance(box->text().trimmed());
+      EXPECT_LE(needed, box->width()) << box->objectName().toStdString();
+    }
+  }
 
   // Tab order.
   const std::vector<QWidget*> order = {W().IPList, W().ProfileCombo, W().IPEdit, W().PrinterList,
