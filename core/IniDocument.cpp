@@ -34,41 +34,36 @@ IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
 
 void IniDocument::Parse() {
   lines_.clear();
-  std::size_t pos = std::string_view(text_).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  while (pos < text_.size()) {
+  const std::string_view text = text_;
+  lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (pos < text.size()) {
     Line line;
     line.begin = pos;
-    const std::size_t brk = text_.find_first_of("\r\n", pos);
-    if (brk == std::string::npos) {
-      line.end = line.eolEnd = text_.size();
-    } else {
-      line.end = brk;
-      line.eolEnd = brk + 1;
-      if (text_[brk] == '\r' && brk + 1 < text_.size() && text_[brk + 1] == '\n') ++line.eolEnd;
-    }
+    std::size_t brk = pos;
+    while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n') ++brk;
+    line.end = brk;
+    line.eolEnd = brk == text.size() ? brk : brk + 1;
+    if (brk + 1 < text.size() && text[brk] == '\r' && text[brk + 1] == '\n') ++line.eolEnd;
     pos = line.eolEnd;
 
     std::size_t first = line.begin;
-    while (first < line.end && IsBlank(text_[first])) ++first;
-    if (first == line.end) {
+    while (first < line.end && IsBlank(text[first])) ++first;
+    const std::string_view content = text.substr(first, line.end - first);
+    if (content.empty()) {
       line.kind = Kind::Blank;
-    } else if (text_[first] == ';' || text_[first] == '#') {
+    } else if (content.front() == ';' || content.front() == '#') {
       line.kind = Kind::Comment;
-    } else if (text_[first] == '[') {
+    } else if (content.front() == '[') {
       line.kind = Kind::Section;
       line.nameBegin = first + 1;
-      const std::size_t close = text_.find(']', line.nameBegin);
-      line.nameEnd = close < line.end ? close : line.end;
+      line.nameEnd = first + std::min(content.find(']'), content.size());
+    } else if (const std::size_t eq = content.find('='); eq != std::string_view::npos) {
+      line.kind = Kind::Entry;
+      line.nameBegin = first;
+      line.nameEnd = line.equals = first + eq;
     } else {
-      const std::size_t eq = text_.find('=', first);
-      if (eq < line.end) {
-        line.kind = Kind::Entry;
-        line.nameBegin = first;
-        line.nameEnd = eq;
-        line.equals = eq;
-      } else {
-        line.kind = Kind::Other;
-      }
+      line.kind = Kind::Other;
     }
     lines_.push_back(line);
   }
@@ -95,11 +90,14 @@ std::optional<std::string> IniDocument::Find(std::string_view section, std::stri
   if (!s) return std::nullopt;
   const auto e = FindEntry(*s, Trim(key));
   if (!e) return std::nullopt;
-  const Line& line = lines_[*e];
+  return std::string(Value(lines_[*e]));
+}
+
+std::string_view IniDocument::Value(const Line& line) const {
   std::string_view value =
       Trim(std::string_view(text_).substr(line.equals + 1, line.end - line.equals - 1));
   if (EnclosedInQuotes(value)) value = value.substr(1, value.size() - 2);
-  return std::string(value);
+  return value;
 }
 
 std::string IniDocument::EncodeValue(std::string_view value) {
@@ -138,16 +136,16 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
   const std::string_view wanted = CutAtLineBreak(value);
   const std::string encoded = EncodeValue(wanted);
-  const std::string_view eol = DominantLineEnd();
   const auto s = FindSection(section);
 
   if (s) {
     if (const auto e = FindEntry(*s, key)) {
       // An unchanged value keeps its line exactly as it was.
-      if (Find(section, key) == wanted) return true;
       const Line& line = lines_[*e];
+      if (Value(line) == wanted) return true;
       text_.replace(line.equals + 1, line.end - line.equals - 1, encoded);
     } else {
+      const std::string_view eol = DominantLineEnd();
       std::size_t last = *s;
       for (std::size_t i = *s + 1; i < lines_.size() && lines_[i].kind != Kind::Section; ++i)
         if (lines_[i].kind != Kind::Blank && lines_[i].kind != Kind::Comment) last = i;
@@ -158,6 +156,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
       text_.insert(after.eolEnd, add);
     }
   } else {
+    const std::string_view eol = DominantLineEnd();
     if (!lines_.empty() && lines_.back().eolEnd == lines_.back().end) text_ += eol;
     text_.append("[").append(section).append("]").append(eol);
     text_.append(key).append("=").append(encoded).append(eol);

@@ -74,6 +74,7 @@ class IniDocument {
 
   void Parse();
   [[nodiscard]] std::string_view Name(const Line& line) const;
+  [[nodiscard]] std::string_view Value(const Line& line) const;
   [[nodiscard]] std::optional<std::size_t> FindSection(std::string_view name) const;
   [[nodiscard]] std::optional<std::size_t> FindEntry(std::size_t section,
                                                      std::string_view key) const;

@@ -35,7 +35,10 @@ LoadedFile LoadFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return {FileState::Unreadable, {}};
   LoadedFile loaded{FileState::Read, {}};
-  char buffer[16384];
+  std::error_code sizeError;
+  const std::uintmax_t expected = fs::file_size(path, sizeError);
+  if (!sizeError) loaded.bytes.reserve(static_cast<std::size_t>(expected));
+  char buffer[65536];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.bytes.append(buffer, got);
   if (std::ferror(file) != 0) loaded = {FileState::Unreadable, {}};
