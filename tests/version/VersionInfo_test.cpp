@@ -22,6 +22,10 @@ using test::Bytes;
 
 constexpr const char* kSelf = "/proc/self/exe";
 
+std::uint16_t Le16At(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
 std::uint32_t Le32At(const Bytes& b, std::size_t at) {
   return static_cast<std::uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16) |
          static_cast<std::uint32_t>(b.at(at + 3)) << 24;
@@ -229,11 +233,11 @@ PeLayout LayoutOf(const Bytes& pe) {
   PeLayout l;
   l.nt = Le32At(pe, 0x3C);
   l.optional = l.nt + 24;
-  const bool plus = (pe.at(l.optional) | pe.at(l.optional + 1) << 8) == 0x20B;
+  const bool plus = Le16At(pe, l.optional) == 0x20B;
   l.resourceDirectory = l.optional + (plus ? 112 : 96) + 16;
-  const std::size_t optionalSize = pe.at(l.nt + 20) | pe.at(l.nt + 21) << 8;
+  const std::size_t optionalSize = Le16At(pe, l.nt + 20);
   l.sectionTable = l.optional + optionalSize;
-  const std::size_t sections = pe.at(l.nt + 6) | pe.at(l.nt + 7) << 8;
+  const std::size_t sections = Le16At(pe, l.nt + 6);
   const std::uint32_t resourceRva = Le32At(pe, l.resourceDirectory);
   for (std::size_t i = 0; i < sections; ++i) {
     const std::size_t h = l.sectionTable + i * 40;
