@@ -193,7 +193,7 @@ void TMainForm::TimerTimer() {
   Timer.SetEnabled(true);
 }
 
-void TMainForm::SwitchDefaultPrinter(const std::string& name) {
+void TMainForm::SwitchDefaultPrinter(std::string name) {
   app_.SetBusyCursor(true);
   std::string switchedTo;
   try {
