@@ -50,7 +50,8 @@ inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes)
 }
 
 // Section -> key -> value, read from the file's bytes the way a reader of the
-// file sees it: any line end, blanks trimmed, first of duplicates kept.
+// file sees it: any line end, blanks trimmed, one pair of enclosing quotes
+// removed, first of duplicates kept.
 using IniMap = std::map<std::string, std::map<std::string, std::string>>;
 
 inline IniMap ParseIni(const std::string& bytes) {
@@ -72,7 +73,11 @@ inline IniMap ParseIni(const std::string& bytes) {
       section = trim(line.substr(1, line.size() - 2));
       out[section];
     } else if (const auto eq = line.find('='); eq != std::string::npos) {
-      out[section].emplace(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+      std::string value = trim(line.substr(eq + 1));
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+      out[section].emplace(trim(line.substr(0, eq)), value);
     }
   }
   return out;
