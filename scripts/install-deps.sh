@@ -7,7 +7,7 @@ what=${1:-test}
 run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
           cups-daemon cups-client xvfb trayer xdotool x11-utils imagemagick fonts-dejavu-core)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           iproute2 strace)
+           iproute2 strace locales)
 
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
