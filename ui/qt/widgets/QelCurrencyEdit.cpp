@@ -77,17 +77,17 @@ bool MovesCaret(int vk) {
          vk == kVkDown;
 }
 
-// The characters a key press makes, the way the system translates keys:
-// Backspace, Enter and Escape make control characters and so does Ctrl with
-// a letter (Ctrl+C is 3); Alt combinations, Tab and Delete make none.
+// The characters a key press makes for the field: printable ones, and the
+// control characters of Backspace (8), Enter (13), Escape (27) and Ctrl with
+// a letter (Ctrl+C is 3). Alt combinations, Tab and Delete make none.
 std::u32string Characters(const QKeyEvent& e) {
   const Qt::KeyboardModifiers m = e.modifiers();
   if (m & Qt::AltModifier) return {};
   const bool ctrl = (m & Qt::ControlModifier) != 0;
   switch (e.key()) {
-    case Qt::Key_Backspace: return {ctrl ? char32_t{127} : char32_t{8}};
+    case Qt::Key_Backspace: return ctrl ? std::u32string() : std::u32string{char32_t{8}};
     case Qt::Key_Return:
-    case Qt::Key_Enter: return {ctrl ? char32_t{10} : char32_t{13}};
+    case Qt::Key_Enter: return ctrl ? std::u32string() : std::u32string{char32_t{13}};
     case Qt::Key_Escape: return {char32_t{27}};
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -139,8 +139,8 @@ QelCurrencyEdit::~QelCurrencyEdit() {
 }
 
 void QelCurrencyEdit::Attach() {
-  // The base editor only ever holds what the field gives it: no drops, and a
-  // length limit that never cuts the field's text.
+  // The base editor only ever holds what the field gives it: no drops, and
+  // the field keeps MaxLength itself.
   setAcceptDrops(false);
   setMaxLength(32767);
 
