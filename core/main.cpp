@@ -67,6 +67,7 @@ TMainForm::TMainForm(const Services& services)
   Profiles[kWorkProfile].Name = "Work";
   Profiles[kHomeProfile].Name = "Home";
   TimerEdit.SetDecimalPlaces(0);
+  TimerEdit.SetDisplayFormat("0");
 
   IPEdit.OnChange = [this] { IPEditChange(); };
   TimerEdit.OnChange = [this] { TimerEditChange(); };
