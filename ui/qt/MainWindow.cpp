@@ -1,12 +1,10 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
-#include <QIntValidator>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <climits>
 #include <utility>
 
 #include "Errors.h"
@@ -100,7 +98,7 @@ MainWindow::MainWindow(TMainForm& form, IApplication& app)
       ProfileCombo(Make<QComboBox>(this, "ProfileCombo", {8, 140, 153, 21})),
       IPEdit(Make<QLineEdit>(this, "IPEdit", {248, 140, 177, 21})),
       PrinterList(Make<QListWidget>(this, "PrinterList", {62, 167, 555, 122})),
-      TimerEdit(Make<QLineEdit>(this, "TimerEdit", {140, 308, 41, 21})),
+      TimerEdit(new QelCurrencyEdit(form.TimerEdit, &app, this)),
       ExitCheckBox(Make<QCheckBox>(this, "ExitCheckBox", {408, 303, 218, 17})),
       BalloonCheckBox(Make<QCheckBox>(this, "BalloonCheckBox", {408, 326, 218, 17})),
       form_(form),
@@ -142,7 +140,8 @@ MainWindow::MainWindow(TMainForm& form, IApplication& app)
   ProfileCombo->setEditable(false);
   ProfileCombo->setItemDelegate(new FixedHeightDelegate(ProfileCombo));
 
-  TimerEdit->setValidator(new QIntValidator(INT_MIN, INT_MAX, TimerEdit));
+  TimerEdit->setObjectName(QStringLiteral("TimerEdit"));
+  TimerEdit->setGeometry(140, 308, 41, 21);
   ExitCheckBox->setText(Q(form.ExitCheckBox.Caption()));
   BalloonCheckBox->setText(Q(form.BalloonCheckBox.Caption()));
 
@@ -170,7 +169,6 @@ void MainWindow::BindModel() {
     const QString text = Q(form_.IPEdit.Text());
     if (IPEdit->text() != text) IPEdit->setText(text);
   };
-  form_.TimerEdit.ViewChanged = [this] { ShowTimerEdit(); };
   form_.ExitCheckBox.ViewChanged = [this] { ExitCheckBox->setChecked(form_.ExitCheckBox.Checked()); };
   form_.BalloonCheckBox.ViewChanged = [this] {
     BalloonCheckBox->setChecked(form_.BalloonCheckBox.Checked());
@@ -189,13 +187,13 @@ void MainWindow::ShowAll() {
     ProfileCombo->setCurrentIndex(form_.ProfileCombo.ItemIndex());
   }
   IPEdit->setText(Q(form_.IPEdit.Text()));
-  ShowTimerEdit();
   ExitCheckBox->setChecked(form_.ExitCheckBox.Checked());
   BalloonCheckBox->setChecked(form_.BalloonCheckBox.Checked());
 }
 
 // Only what the user does reaches the model: activated, textEdited, clicked
 // and the list's user selection are never raised by the model's own changes.
+// The interval field forwards its own keys.
 void MainWindow::ForwardUserActions() {
   connect(ProfileCombo, &QComboBox::activated, this, [this](int index) {
     RunHandler(app_, [&] {
@@ -213,13 +211,6 @@ void MainWindow::ForwardUserActions() {
       form_.PrinterListClick();
     });
   });
-  connect(TimerEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-    bool ok = false;
-    const qlonglong seconds = text.toLongLong(&ok);
-    if (!ok) return;  // "" or "-" while typing: the value stays
-    RunHandler(app_, [&] { form_.TimerEdit.SetValue(seconds * kCurrencyScale); });
-  });
-  connect(TimerEdit, &QLineEdit::editingFinished, this, [this] { ShowTimerEdit(); });
   connect(ExitCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
     RunHandler(app_, [&] { form_.ExitCheckBox.SetChecked(checked); });
   });
@@ -249,11 +240,6 @@ void MainWindow::ShowVersionLabel() {
   VersionLabel->adjustSize();
   // Right-aligned: the right edge stays at the window's right edge.
   VersionLabel->move(kClientWidth - VersionLabel->width(), 0);
-}
-
-void MainWindow::ShowTimerEdit() {
-  const QString text = Q(form_.TimerEdit.EditText());
-  if (TimerEdit->text() != text) TimerEdit->setText(text);
 }
 
 void MainWindow::ShowSettings() {

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include "QelCurrencyEdit.h"
 #include "Services.h"
 #include "main.h"
 
@@ -43,7 +44,7 @@ class MainWindow final : public QWidget {
   QComboBox* const ProfileCombo;
   QLineEdit* const IPEdit;
   QListWidget* const PrinterList;
-  QLineEdit* const TimerEdit;  // the value side only, until the full field lands
+  QelCurrencyEdit* const TimerEdit;
   QCheckBox* const ExitCheckBox;
   QCheckBox* const BalloonCheckBox;
 
@@ -59,7 +60,6 @@ class MainWindow final : public QWidget {
   void ShowPrinterList();
   void ShowPrinterLabel();
   void ShowVersionLabel();
-  void ShowTimerEdit();
   void ShowAll();
 
   TMainForm& form_;

@@ -306,7 +306,8 @@ TEST_F(QtApp, ModelChangesShowWithoutRunningHandlersTwice) {
   EXPECT_EQ(F().Profiles[0].PrinterName, "Lab");
 
   F().TimerEdit.SetValue(25 * kCurrencyScale);
-  EXPECT_EQ(W().TimerEdit->text(), QStringLiteral("25"));
+  EXPECT_EQ(W().TimerEdit->text().toStdString(), F().TimerEdit.EditText());
+  EXPECT_EQ(F().TimerEdit.WholeValue(), 25);
 }
 
 TEST_F(QtApp, WhatTheUserDoesReachesTheModelAndTheFile) {
@@ -340,12 +341,13 @@ TEST_F(QtApp, WhatTheUserDoesReachesTheModelAndTheFile) {
   EXPECT_TRUE(F().ExitCheckBox.Checked());
   EXPECT_NE(Lines(Ini()).find("ExitOnSwitch=1"), std::string::npos);
 
-  W().TimerEdit->selectAll();
-  QTest::keyClicks(W().TimerEdit, "5");
-  EXPECT_EQ(F().TimerEdit.WholeValue(), 5);
-  EXPECT_EQ(F().Timer.Interval(), 5000u);
-  EXPECT_EQ(program_->Window().TimerEdit->text(), QStringLiteral("5"));
-  EXPECT_NE(Lines(Ini()).find("CheckInterval=5"), std::string::npos);
+  // The interval field takes its keys itself and writes each change.
+  W().TimerEdit->setFocus();
+  QTest::keyClick(W().TimerEdit, Qt::Key_End);
+  QTest::keyClick(W().TimerEdit, Qt::Key_Backspace);
+  EXPECT_EQ(F().TimerEdit.WholeValue(), 6);
+  EXPECT_EQ(F().Timer.Interval(), 6000u);
+  EXPECT_NE(Lines(Ini()).find("CheckInterval=6"), std::string::npos);
 }
 
 TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
