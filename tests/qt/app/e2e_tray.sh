@@ -16,96 +16,24 @@ for tool in Xvfb trayer xdotool xwininfo import cupsd lpadmin lpstat ip; do
 done
 
 tmp=$(mktemp -d /tmp/tessary-e2e.XXXXXX)
-chmod 755 "$tmp"
 ns="tessary-e2e-$$"
-pids=()
+. "$(dirname "$0")/fixture.sh"
 cleanup() {
   local rc=$?
-  for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -z "${tessary_pid:-}" ] || kill "$tessary_pid" 2>/dev/null || true
+  cleanup_fixture
   ip netns del "$ns" 2>/dev/null || true
   if [ $rc -ne 0 ]; then
     echo "--- trace"; cat "$tmp/trace.log" 2>/dev/null || true
-    echo "--- cupsd"; tail -n 20 "$tmp/cups/log/error_log" 2>/dev/null || true
   fi
   rm -rf "$tmp"
   exit $rc
 }
 trap cleanup EXIT
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
-# --- X display with a tray host, on a free display number
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  pids+=($!)
-  if wait_for 10 xwininfo -display ":$n" -root; then display=":$n"; break; fi
-done
-[ -n "${display:-}" ] || fail "no free X display"
-export DISPLAY=$display
-
-start_trayer() {
-  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
-    --transparent false >"$tmp/trayer.log" 2>&1 &
-  trayer_pid=$!
-  pids+=($trayer_pid)
-  wait_for 10 xdotool search --onlyvisible --class trayer || fail "trayer did not start"
-}
+start_display
 start_trayer
-
-# --- private cupsd with two printers; "HomeInkjet" is the default
-cups="$tmp/cups"
-mkdir -p "$cups"/{spool,cache,state,log,ppd} && chmod 755 "$cups"
-mkdir -p "$cups/tmp" && chmod 1777 "$cups/tmp"
-cat >"$cups/cups-files.conf" <<CONF
-ServerRoot $cups
-RequestRoot $cups/spool
-CacheDir $cups/cache
-StateDir $cups/state
-TempDir $cups/tmp
-ErrorLog $cups/log/error_log
-AccessLog $cups/log/access_log
-PageLog $cups/log/page_log
-FileDevice Yes
-Sandboxing Relaxed
-User lp
-Group lp
-SystemGroup root
-CONF
-cat >"$cups/cupsd.conf" <<CONF
-Listen $cups/cups.sock
-LogLevel warn
-Browsing No
-WebInterface No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order allow,deny
-    Allow all
-  </Limit>
-</Policy>
-CONF
-cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" &
-cupsd_pid=$!
-pids+=($cupsd_pid)
-# The program and the tools below see only the private cupsd and settings.
-export CUPS_SERVER="$cups/cups.sock" CUPS_SERVERROOT="$cups" HOME="$cups"
-wait_for 10 lpstat -r || fail "cupsd did not start"
-for p in WorkLaser HomeInkjet; do lpadmin -p "$p" -E -v file:///dev/null -m raw 2>/dev/null; done
-lpadmin -d HomeInkjet
+start_cupsd HomeInkjet WorkLaser
 lpstat -d | grep -q HomeInkjet || fail "could not set up the default printer"
 
 # --- network namespace whose veth line holds the "Work" mask
@@ -123,23 +51,8 @@ printf '[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n[Settings]\nExitOnSwitch
   >"$app/Tessary.ini"
 ip netns exec "$ns" env TESSARY_TRACE=1 "$app/Tessary" 2>"$tmp/trace.log" &
 tessary_pid=$!
-pids+=($tessary_pid)
 
-# The tray icon: Tessary's window docked in the tray host's panel.
-# (xwininfo without a window waits for a click: never give it none.)
-parent_of() {
-  case $1 in ''|0x0) return 0 ;; esac
-  xwininfo -id "$1" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p'
-}
-tray_icon() {
-  local w holder
-  for w in $(xdotool search --onlyvisible --class Tessary); do
-    holder=$(parent_of "$(parent_of "$w")")
-    case $holder in ''|0x0) continue ;; esac
-    xwininfo -id "$holder" | grep -q '"panel"' && { echo "$w"; return 0; }
-  done
-  return 1
-}
+tray_icon() { docked_icon Tessary; }
 shown_window() { xdotool search --onlyvisible --name "$1" | head -n 1 | grep .; }
 visible_count() { xdotool search --onlyvisible --class Tessary | wc -l; }
 more_than() { [ "$(visible_count)" -gt "$1" ]; }
