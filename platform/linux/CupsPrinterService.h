@@ -31,9 +31,11 @@ namespace tessary {
 // unreachable server gives an empty list and no default within seconds.
 class CupsPrinterService final : public IPrinterService {
  public:
+  // A server that takes the connection but never answers costs about
+  // ioSeconds plus one second per call (as libcups 2.4 behaves).
   struct Timeouts {
-    int connectMs = 3000;   // establishing the connection
-    double ioSeconds = 3.0; // waiting for each answer
+    int connectMs = 2000;    // establishing the connection
+    double ioSeconds = 1.0;  // silence while waiting for an answer
   };
 
   CupsPrinterService() = default;
