@@ -180,7 +180,7 @@ TEST_F(CupsPrinterServiceTest, NamesPassUnchanged) {
   const std::vector<std::string> names{
       "B\xc3\xbcro-Drucker_\xce\xa9",
       "!$%&()*+,-.:;<=>@[]^_`{|}~",
-      "$(reboot);`reboot`|reboot&&x",
+      "$(id);`id`|id&&id>x",
       std::string(127, 'P'),
       longUtf8,
   };
