@@ -107,6 +107,8 @@ void BM_Shell_LpstatThenLpoptions(benchmark::State& state) {
 // The console table, then how the check's platform work compares with the shell.
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
