@@ -132,12 +132,14 @@ TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNo
   ASSERT_TRUE(desk::WaitUntil(15s, [] { return desk::DockedIcon("Tessary").has_value(); }))
       << "no tray icon";
 
-  // Start-up rewrites both profiles, which creates the missing "Home" section.
-  ASSERT_TRUE(desk::WaitUntil(10s, [&] { return ReadFile(Ini()).find("[Home]") != std::string::npos; }));
-  EXPECT_EQ(WithoutCR(ReadFile(Ini())),
-            "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n"
-            "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n"
-            "[Home]\nIPMask=\nPrinterName=\n");
+  // Start-up rewrites both profiles entry by entry, which creates the
+  // missing "Home" section.
+  const std::string rewritten =
+      "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n"
+      "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n"
+      "[Home]\nIPMask=\nPrinterName=\n";
+  desk::WaitUntil(10s, [&] { return WithoutCR(ReadFile(Ini())) == rewritten; });
+  ASSERT_EQ(WithoutCR(ReadFile(Ini())), rewritten);
   const std::string afterStart = ReadFile(Ini());
   EXPECT_TRUE(Traced("tray tip: Tessary\\nDefault Printer: HomeInkjet"));
   EXPECT_TRUE(Traced("PrinterLabel: HomeInkjet"));
