@@ -17,7 +17,7 @@ echo "Settings file: $(dirname "$exe")/Tessary.ini"
 
 # The machine's print scheduler must be running; start it where it is not.
 if ! lpstat -r >/dev/null 2>&1; then
-  if [ -d /run/systemd/system ]; then systemctl start cups; else cupsd; fi
+  if [ -d /run/systemd/system ]; then systemctl start cups; else setsid cupsd; fi
   for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 echo "Printers: $(lpstat -e 2>/dev/null | tr '\n' ' ')"
