@@ -18,11 +18,10 @@ bool Program::PrepareApplication() {
 Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options)
     : prepared_(PrepareApplication()),
       app_(std::move(options.executablePath)),
-      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}),
-      window_(form_, app_) {
-  app_.SetMainWindow(&window_);
+      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}) {
+  app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
   const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {
-    QObject::connect(action, &QAction::triggered, &window_,
+    QObject::connect(action, &QAction::triggered, &tray_.Icon(),
                      [this, handler] { RunHandler(app_, [&] { (form_.*handler)(); }); });
   };
   forward(tray_.Settings1, &TMainForm::Settings1Click);
@@ -32,7 +31,11 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
   // The icon is in the tray before the settings window's creation handler runs.
   tray_.Show();
   RunHandler(app_, [this] { form_.FormCreate(); });
-  notice_.Create();
+}
+
+MainWindow& Program::Window() {
+  if (!window_) window_ = std::make_unique<MainWindow>(form_, app_);
+  return *window_;
 }
 
 int Program::Run() {

@@ -1,9 +1,12 @@
 #pragma once
-// The program: the application object, the tray icon, the settings window
-// (created hidden, running FormCreate) and then the notice window, in that
-// order. Tessary.cpp only adds the platform's services and the message loop.
+// The program: the application object, the tray icon and the main window's
+// model, whose creation runs FormCreate. The settings window and the notice
+// window show that model; each is made when it is first shown, so a start
+// that shows neither loads no fonts or styles of theirs. Tessary.cpp only adds
+// the platform's services and the message loop.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "MainWindow.h"
@@ -37,7 +40,9 @@ class Program {
   [[nodiscard]] TrayIcon& Tray() { return tray_; }
   [[nodiscard]] NoticeWindow& Notice() { return notice_; }
   [[nodiscard]] TMainForm& Form() { return form_; }
-  [[nodiscard]] MainWindow& Window() { return window_; }
+  // The settings window, made now if it was not yet.
+  [[nodiscard]] MainWindow& Window();
+  [[nodiscard]] bool WindowMade() const { return window_ != nullptr; }
 
  private:
   static bool PrepareApplication();
@@ -48,7 +53,7 @@ class Program {
   TimerBackend timer_;
   NoticeWindow notice_;
   TMainForm form_;
-  MainWindow window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace tessary::qt

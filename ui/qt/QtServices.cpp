@@ -67,11 +67,16 @@ void Application::ShowInformation(const std::string& title, const std::string& t
 }
 
 void Application::ShowMainWindow() {
-  if (mainWindow_) mainWindow_->ShowSettings();
+  if (MainWindow* w = mainWindow_ ? mainWindow_(true) : nullptr) w->ShowSettings();
 }
 
 void Application::CloseMainWindow() {
-  if (mainWindow_) mainWindow_->close();
+  // Closing ends the program, whether the window was ever made or not.
+  if (MainWindow* w = mainWindow_ ? mainWindow_(false) : nullptr) {
+    w->close();
+  } else {
+    Terminate();
+  }
 }
 
 std::string Application::ExecutablePath() {

@@ -20,7 +20,11 @@ class Application final : public IApplication {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  void SetMainWindow(MainWindow* window) { mainWindow_ = window; }
+  // The settings window, made at its first showing: `make` false asks only
+  // for one that exists (nullptr otherwise).
+  void SetMainWindow(std::function<MainWindow*(bool make)> window) {
+    mainWindow_ = std::move(window);
+  }
   // True once the program was told to end; Run() then returns at once.
   [[nodiscard]] bool QuitRequested() const { return quitRequested_; }
 
@@ -35,7 +39,7 @@ class Application final : public IApplication {
 
  private:
   std::string executablePath_;
-  MainWindow* mainWindow_ = nullptr;
+  std::function<MainWindow*(bool make)> mainWindow_;
   bool quitRequested_ = false;
   int busy_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "TrayIcon.h"
 
 #include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 
 #include "Trace.h"
 
@@ -27,8 +30,15 @@ QSystemTrayIcon::MessageIcon ToMessageIcon(BalloonIcon icon) {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const int size : {16, 32, 48})
-    icon.addFile(QStringLiteral(":/tessary/tessary-%1.png").arg(size), QSize(size, size));
+  for (const int size : {16, 32, 48}) {
+    // Raw pixels: decoding PNG would load every image format plugin at start-up.
+    const QByteArray pixels =
+        QResource(QStringLiteral(":/tessary/tessary-%1.rgba").arg(size)).uncompressedData();
+    if (pixels.size() != static_cast<qsizetype>(size) * size * 4) continue;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, size * 4,
+                       QImage::Format_RGBA8888);
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
   return icon;
 }
 

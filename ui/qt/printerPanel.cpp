@@ -76,22 +76,20 @@ void PrinterFormWindow::paintEvent(QPaintEvent*) {
   p.drawPixmap(kImagePos, image_);
 }
 
-void NoticeWindow::Create() { Form(); }
-
-PrinterFormWindow& NoticeWindow::Form() {
+PrinterFormWindow& NoticeWindow::Window() {
   if (!window_) window_ = std::make_unique<PrinterFormWindow>();
   return *window_;
 }
 
 void NoticeWindow::SetCaption(const std::string& caption) {
-  Form().SetCaption(QString::fromStdString(caption));
+  Window().SetCaption(QString::fromStdString(caption));
 }
 
-void NoticeWindow::Show() { Form().ShowNotice(); }
+void NoticeWindow::Show() { Window().ShowNotice(); }
 
 void NoticeWindow::Hide() {
-  Form().hide();
-  Trace("notice hidden", Form().Caption());
+  Window().hide();
+  Trace("notice hidden", Window().Caption());
 }
 
 }  // namespace tessary::qt

@@ -34,19 +34,16 @@ class PrinterFormWindow final : public QWidget {
   bool placed_ = false;
 };
 
-// The core's notice window. The window itself is made after the settings
-// window, as the program's second window (or at first use).
+// The core's notice window; the window itself is made at its first use.
 class NoticeWindow final : public INoticeWindow {
  public:
-  void Create();
-  [[nodiscard]] PrinterFormWindow* Window() const { return window_.get(); }
+  [[nodiscard]] PrinterFormWindow& Window();
 
   void SetCaption(const std::string& caption) override;
   void Show() override;
   void Hide() override;
 
  private:
-  PrinterFormWindow& Form();
   std::unique_ptr<PrinterFormWindow> window_;
 };
 

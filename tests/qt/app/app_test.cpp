@@ -215,9 +215,10 @@ TEST_F(QtApp, WindowIsFixedWithMinimizeAndCloseAndTheWindowFont) {
 TEST_F(QtApp, StartsHiddenWithTheDefaultPrinterInTheTipAndTheLists) {
   WriteFile(Ini(), kWorkIni);
   Start();
+  // Neither window is made until it is first shown.
+  EXPECT_FALSE(program_->WindowMade());
   EXPECT_FALSE(W().isVisible());
-  ASSERT_NE(program_->Notice().Window(), nullptr);
-  EXPECT_FALSE(program_->Notice().Window()->isVisible());
+  EXPECT_FALSE(program_->Notice().Window().isVisible());
   EXPECT_TRUE(program_->Tray().Icon().isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
   EXPECT_EQ(program_->Tray().Icon().toolTip(), QStringLiteral("Tessary\nDefault Printer: Office"));
   EXPECT_EQ(W().PrinterLabel->text(), QStringLiteral("Office"));
@@ -385,6 +386,12 @@ TEST_F(QtApp, ClosingTheHiddenWindowEndsTheProgramAndWritesNothing) {
   EXPECT_EQ(ReadFile(Ini()), before);
 }
 
+TEST_F(QtApp, ExitBeforeTheWindowWasEverMadeEndsTheProgram) {
+  Start();
+  EXPECT_EQ(RunGuarded(*program_, [this] { program_->Tray().Exit1->trigger(); }), 0);
+  EXPECT_FALSE(program_->WindowMade());
+}
+
 TEST_F(QtApp, ExitEndsTheProgramWhetherOrNotTheWindowShows) {
   WriteFile(Ini(), kWorkIni);
   Start();
@@ -402,9 +409,9 @@ TEST_F(QtApp, AForcedCheckShowsTheNoticeWithTheBusyCursorThenNamesThePrinter) {
   bool busy = false;
   QString caption;
   printers_.onSet = [&] {
-    const PrinterFormWindow* notice = program_->Notice().Window();
-    noticeShown = notice->isVisible();
-    caption = notice->Caption();
+    const PrinterFormWindow& notice = program_->Notice().Window();
+    noticeShown = notice.isVisible();
+    caption = notice.Caption();
     busy = QApplication::overrideCursor() &&
            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
   };
@@ -413,7 +420,7 @@ TEST_F(QtApp, AForcedCheckShowsTheNoticeWithTheBusyCursorThenNamesThePrinter) {
   EXPECT_TRUE(noticeShown);
   EXPECT_TRUE(busy);
   EXPECT_EQ(caption, QStringLiteral("Switching to printer Lab"));
-  EXPECT_FALSE(program_->Notice().Window()->isVisible());
+  EXPECT_FALSE(program_->Notice().Window().isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(W().PrinterLabel->text(), QStringLiteral("Lab"));
   EXPECT_EQ(program_->Tray().Icon().toolTip(), QStringLiteral("Tessary\nDefault Printer: Lab"));
@@ -425,15 +432,15 @@ TEST_F(QtApp, WithTheBalloonOptionTheNoticeStaysHidden) {
   WriteFile(Ini(), ini);
   Start();
   bool noticeShown = true;
-  printers_.onSet = [&] { noticeShown = program_->Notice().Window()->isVisible(); };
+  printers_.onSet = [&] { noticeShown = program_->Notice().Window().isVisible(); };
   program_->Tray().ForcedNetworkCheck1->trigger();
   EXPECT_FALSE(noticeShown);
-  EXPECT_EQ(program_->Notice().Window()->Caption(), QStringLiteral("Switching to printer Lab"));
+  EXPECT_EQ(program_->Notice().Window().Caption(), QStringLiteral("Switching to printer Lab"));
 }
 
 TEST_F(QtApp, NoticeWindowIsABorderlessStripWithBevelsAndTheTransparentPicture) {
   Start();
-  PrinterFormWindow& notice = *program_->Notice().Window();
+  PrinterFormWindow& notice = program_->Notice().Window();
   EXPECT_EQ(notice.size(), QSize(432, 40));
   const Qt::WindowFlags flags = notice.windowFlags();
   EXPECT_TRUE(flags & Qt::FramelessWindowHint);

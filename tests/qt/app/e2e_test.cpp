@@ -142,7 +142,6 @@ TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNo
   ASSERT_EQ(WithoutCR(ReadFile(Ini())), rewritten);
   const std::string afterStart = ReadFile(Ini());
   EXPECT_TRUE(Traced("tray tip: Tessary\\nDefault Printer: HomeInkjet"));
-  EXPECT_TRUE(Traced("PrinterLabel: HomeInkjet"));
 
   // "Forced Network Check" with the left button. The scheduler is held while
   // the switch runs, so the notice stays up to be photographed.
@@ -156,7 +155,6 @@ TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNo
 
   ASSERT_TRUE(desk::WaitUntil(15s, [&] { return Traced("tray tip: Tessary\\nDefault Printer: WorkLaser"); }))
       << "the tray tip does not name WorkLaser";
-  EXPECT_TRUE(Traced("PrinterLabel: WorkLaser"));
   EXPECT_TRUE(Traced("notice: Switching to printer WorkLaser"));
   EXPECT_TRUE(desk::WaitUntil(5s, [&] { return Traced("notice hidden: Switching to printer WorkLaser"); }));
   EXPECT_NE(DefaultPrinter().find("WorkLaser"), std::string::npos) << DefaultPrinter();
@@ -166,6 +164,9 @@ TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNo
   std::optional<WindowId> settings;
   ASSERT_TRUE(desk::WaitUntil(10s, [&] { return (settings = Shown("^Tessary$")).has_value(); }))
       << "the settings window did not show";
+  // The window is made at its first showing; its label names the new default.
+  EXPECT_TRUE(Traced("PrinterLabel: WorkLaser"));
+  EXPECT_FALSE(Traced("PrinterLabel: HomeInkjet"));
   std::this_thread::sleep_for(300ms);  // let it paint
   desk::Screenshot(*settings, ScreenshotFolder() / "settings-window.png");
   EXPECT_EQ(ReadFile(Ini()), afterStart) << "the check or the window wrote the settings file";

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws Tessary's pictures: the tray/program icon (a printer with a network
-mark) at 16, 32 and 48 px as PNG, and the notice window's 19 x 17 printer
-bitmap as a 24-bit BMP. Standard library only; run it from this folder to
-rewrite the files, which are committed."""
+mark) at 16, 32 and 48 px, and the notice window's 19 x 17 printer bitmap as a
+24-bit BMP. The icon is written twice: as PNG for the desktop's icon theme and
+as raw RGBA bytes, which the program turns into images without loading Qt's
+image format plugins at start-up. Standard library only; run it from this
+folder to rewrite the files, which are committed."""
 import struct
 import zlib
 
@@ -156,4 +158,7 @@ def render_icon(px, samples=6):
 if __name__ == "__main__":
     write_bmp("printer.bmp", PRINTER)
     for size in (16, 32, 48):
-        write_png(f"tessary-{size}.png", size, render_icon(size))
+        rgba = render_icon(size)
+        write_png(f"tessary-{size}.png", size, rgba)
+        with open(f"tessary-{size}.rgba", "wb") as f:
+            f.write(bytes(rgba))
