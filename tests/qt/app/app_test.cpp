@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -355,6 +356,9 @@ TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   Start();
   program_->Tray().Settings1->trigger();
   EXPECT_TRUE(W().isVisible());
+  const QPoint centre = W().screen()->availableGeometry().center();
+  // Centred before the window system adds its frame: allow for the frame.
+  EXPECT_LE((W().frameGeometry().center() - centre).manhattanLength(), 16);
   const QPoint placed = W().pos();
   W().move(placed + QPoint(40, 30));
   const QPoint moved = W().pos();
@@ -424,6 +428,24 @@ TEST_F(QtApp, AForcedCheckShowsTheNoticeWithTheBusyCursorThenNamesThePrinter) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(W().PrinterLabel->text(), QStringLiteral("Lab"));
   EXPECT_EQ(program_->Tray().Icon().toolTip(), QStringLiteral("Tessary\nDefault Printer: Lab"));
+}
+
+TEST_F(QtApp, ADoubleClickInTheAddressListRunsACheck) {
+  WriteFile(Ini(), kWorkIni);
+  Start();
+  W().ShowSettings();
+  QTest::mouseDClick(W().IPList->viewport(), Qt::LeftButton, {}, QPoint(5, 60));
+  EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Lab"});
+}
+
+TEST_F(QtApp, WithTheExitOptionASwitchEndsTheProgramOnceTheCheckHasReturned) {
+  std::string ini = kWorkIni;
+  ini.replace(ini.find("ExitOnSwitch=0"), 14, "ExitOnSwitch=1");
+  WriteFile(Ini(), ini);
+  Start();
+  EXPECT_EQ(RunGuarded(*program_, [this] { program_->Tray().ForcedNetworkCheck1->trigger(); }), 0);
+  EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Lab"});
+  EXPECT_TRUE(F().Timer.Enabled());  // the check ran to its end first
 }
 
 TEST_F(QtApp, WithTheBalloonOptionTheNoticeStaysHidden) {
