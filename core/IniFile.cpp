@@ -1,49 +1,133 @@
-// Provisional settings file layer: plain reading and in-place writing.
 #include "IniFile.h"
 
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "Errors.h"
 
 namespace tessary {
 
 namespace {
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxValueLength = 2047;  // the read buffer of 2048 with its terminator
+
+FileSyncFunction gFileSync = nullptr;
+
+enum class FileState { Missing, Read, Unreadable };
+
+struct LoadedFile {
+  FileState state = FileState::Missing;
+  std::string bytes;
+};
+
+LoadedFile LoadFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_type type = fs::status(path, ec).type();
+  if (type == fs::file_type::not_found) return {FileState::Missing, {}};
+  // A folder, a pipe or a file we may not look at is not a settings file we
+  // can rewrite without losing what it holds.
+  if (type != fs::file_type::regular) return {FileState::Unreadable, {}};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {FileState::Unreadable, {}};
+  LoadedFile loaded{FileState::Read, {}};
+  std::error_code sizeError;
+  const std::uintmax_t expected = fs::file_size(path, sizeError);
+  if (!sizeError) loaded.bytes.reserve(static_cast<std::size_t>(expected));
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) loaded.bytes.append(buffer, got);
+  if (std::ferror(file) != 0) loaded = {FileState::Unreadable, {}};
+  std::fclose(file);
+  return loaded;
 }
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
+
+std::string TempSuffix() {
+  static std::uint64_t counter = 0;
+  const auto now = static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  std::uint64_t x = now ^ (++counter * 0x9E3779B97F4A7C15ull);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string suffix = ".";
+  for (int i = 0; i < 8; ++i, x >>= 4) suffix += kDigits[x & 0xF];
+  return suffix + ".tmp";
+}
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so
+// the file is always either the old one or the new one, whole.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  fs::path target = path;
+  // Keep a link the user made: replace the file it points to.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    target = fs::canonical(target, ec);
+    if (ec) return false;
+  }
+
+  fs::path temp;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 8 && file == nullptr; ++attempt) {
+    temp = target;
+    temp += TempSuffix();
+    file = std::fopen(temp.string().c_str(), "wbx");  // never an existing file
+  }
+  if (file == nullptr) return false;
+
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = std::fflush(file) == 0 && ok;
+  const bool closed = std::fclose(file) == 0;
+  ok = ok && closed;
+  ok = ok && fs::file_size(temp, ec) == bytes.size() && !ec;
+  if (ok && gFileSync != nullptr) ok = gFileSync(temp.string());
+  if (ok) {
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+    fs::rename(temp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  // The new name is in place; making the folder entry durable is a bonus,
+  // its failure no reason to report the write as failed.
+  if (gFileSync != nullptr) {
+    const fs::path folder = target.parent_path();
+    gFileSync(folder.empty() ? std::string(".") : folder.string());
+  }
+  return true;
+}
+
+bool CanWriteExisting(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");  // opens only; changes nothing
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
 }
 }  // namespace
 
+void SetFileSyncFunction(FileSyncFunction sync) { gFileSync = sync; }
+
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+const IniDocument& TIniFile::Document() const {
+  if (!document_) {
+    LoadedFile loaded = LoadFile(path_);
+    document_.emplace(loaded.state == FileState::Read ? std::move(loaded.bytes) : std::string());
+  }
+  return *document_;
+}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  std::string current;
-  for (const auto& raw : ReadLines(path_)) {
-    const std::string line = Trim(raw);
-    if (!line.empty() && line.front() == '[' && line.back() == ']') {
-      current = Trim(line.substr(1, line.size() - 2));
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (current == section && eq != std::string::npos && Trim(line.substr(0, eq)) == key)
-      return Trim(line.substr(eq + 1)).substr(0, 2047);
-  }
-  return defaultValue;
+  std::optional<std::string> value = Document().Find(section, key);
+  if (!value) return defaultValue;
+  if (value->size() > kMaxValueLength) value->resize(kMaxValueLength);
+  return std::move(*value);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -58,39 +142,18 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  auto lines = ReadLines(path_);
-  std::string current;
-  std::size_t sectionEnd = lines.size();
-  bool inSection = false, found = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string line = Trim(lines[i]);
-    if (!line.empty() && line.front() == '[' && line.back() == ']') {
-      if (inSection) { sectionEnd = i; inSection = false; }
-      current = Trim(line.substr(1, line.size() - 2));
-      if (current == section) { inSection = true; sectionEnd = lines.size(); }
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (inSection && eq != std::string::npos && Trim(line.substr(0, eq)) == key) {
-      lines[i] = key + "=" + value;
-      found = true;
-      break;
-    }
+  const auto fail = [this] { throw Error("Unable to write to " + path_); };
+  LoadedFile loaded = LoadFile(path_);
+  if (loaded.state == FileState::Unreadable) fail();
+  if (loaded.state == FileState::Read && !CanWriteExisting(path_)) fail();
+  const bool existed = loaded.state == FileState::Read;
+  const std::string before = loaded.bytes;
+  IniDocument document(std::move(loaded.bytes));
+  if (!document.Set(section, key, value)) fail();
+  if (!existed || document.Text() != before) {
+    if (!ReplaceFile(path_, document.Text())) fail();
   }
-  if (!found) {
-    bool haveSection = false;
-    for (const auto& l : lines) haveSection = haveSection || Trim(l) == "[" + section + "]";
-    if (haveSection) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), key + "=" + value);
-    } else {
-      lines.push_back("[" + section + "]");
-      lines.push_back(key + "=" + value);
-    }
-  }
-  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-  for (const auto& l : lines) out << l << "\r\n";
-  out.close();
-  if (!out) throw Error("Unable to write to " + path_);
+  document_ = std::move(document);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -102,38 +165,50 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 int ParseIniInteger(const std::string& text, int defaultValue) {
-  std::string s = text;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = "$" + s.substr(2);
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
+  std::string replaced;
+  std::string_view s = text;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    replaced = "$" + text.substr(2);
+    s = replaced;
+  }
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i >= s.size()) return defaultValue;
-  unsigned base = 10;
-  if (s[i] == '$' || s[i] == 'x' || s[i] == 'X') { base = 16; ++i; }
-  else if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) { base = 16; i += 2; }
-  if (i >= s.size()) return defaultValue;
-  unsigned long long v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  bool hex = false;
+  if (s.starts_with('$') || s.starts_with('x') || s.starts_with('X')) {
+    hex = true;
+    s.remove_prefix(1);
+  } else if (s.starts_with("0x") || s.starts_with("0X")) {
+    hex = true;
+    s.remove_prefix(2);
+  }
+  if (s.empty()) return defaultValue;
+
+  const std::uint64_t base = hex ? 16 : 10;
+  std::uint64_t magnitude = 0;
+  for (const char c : s) {
+    std::uint64_t digit = 0;
+    if (c >= '0' && c <= '9') digit = static_cast<std::uint64_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint64_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') digit = static_cast<std::uint64_t>(c - 'A' + 10);
     else return defaultValue;
-    v = v * base + d;
-    if (v > 0xFFFFFFFFull) return defaultValue;
+    magnitude = magnitude * base + digit;
+    if (magnitude > 0xFFFFFFFFull) return defaultValue;
   }
-  long long r;
-  if (base == 16) {
-    r = static_cast<int>(static_cast<unsigned>(v));
+
+  std::int64_t result = 0;
+  if (hex) {
+    result = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
   } else {
-    if (!negative && v > 2147483647ull) return defaultValue;
-    if (negative && v > 2147483648ull) return defaultValue;
-    r = static_cast<long long>(v);
+    if (magnitude > (negative ? 2147483648ull : 2147483647ull)) return defaultValue;
+    result = static_cast<std::int64_t>(magnitude);
   }
-  if (negative) r = -r;
-  return static_cast<int>(r);
+  if (negative) result = -result;
+  // -INT_MIN wraps back to INT_MIN, as 32-bit arithmetic does.
+  return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(result)));
 }
 
 }  // namespace tessary

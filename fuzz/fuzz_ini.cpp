@@ -1,0 +1,137 @@
+// Any bytes as the settings file's text: parsing gives the text back whole,
+// and each write reads back exactly (cut at its first line break) while every
+// other entry keeps its value and every other line its bytes.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "IniDocument.h"
+#include "IniFile.h"
+
+namespace {
+
+using tessary::IniDocument;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string Normal(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') end += 2;
+    else ++end;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+// A write changes one line, or adds up to two after giving the last line its
+// line end; everything before and after stays as it was.
+void CheckOtherLinesKept(std::string_view before, std::string_view after) {
+  const auto a = Lines(before);
+  const auto b = Lines(after);
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  Check(a.size() - head - tail <= 1);
+  Check(b.size() - head - tail <= 3);
+}
+
+using Values = std::map<std::pair<std::string, std::string>, std::optional<std::string>>;
+
+Values AllValues(const IniDocument& doc) {
+  Values values;
+  for (const auto& [section, key] : doc.Entries())
+    values[{Normal(section), Normal(key)}] = doc.Find(section, key);
+  return values;
+}
+
+std::string PickName(FuzzedDataProvider& in, const std::vector<std::string>& known,
+                     const char* usual) {
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: return usual;
+    case 1:
+      if (!known.empty()) return known[in.ConsumeIntegralInRange<std::size_t>(0, known.size() - 1)];
+      return usual;
+    case 2: return " " + std::string(usual) + "\t";
+    default: return in.ConsumeRandomLengthString(12);
+  }
+}
+
+std::string AwkwardValue(FuzzedDataProvider& in) {
+  std::string v = in.ConsumeRandomLengthString(64);
+  switch (in.ConsumeIntegralInRange(0, 5)) {
+    case 0: return " " + v;
+    case 1: return v + "\t ";
+    case 2: return "\"" + v + "\"";
+    case 3: return "'" + v + "'";
+    case 4: return v + (in.ConsumeBool() ? "\r\n" : "\r") + in.ConsumeRandomLengthString(16);
+    default: return v;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  IniDocument doc(text);
+  Check(doc.Text() == text);
+
+  std::vector<std::string> sections, keys;
+  for (const auto& [section, key] : doc.Entries()) {
+    sections.push_back(section);
+    keys.push_back(key);
+    if (const auto value = doc.Find(section, key)) (void)tessary::ParseIniInteger(*value, 60);
+  }
+
+  FuzzedDataProvider in(data, size);
+  const int number = in.ConsumeIntegral<int>();
+  Check(tessary::ParseIniInteger(std::to_string(number), number == 7 ? 8 : 7) == number);
+
+  for (int edit = 0; edit < 4 && in.remaining_bytes() > 0; ++edit) {
+    const std::string section = PickName(in, sections, edit % 2 == 0 ? "Work" : "Settings");
+    const std::string key = PickName(in, keys, edit % 2 == 0 ? "IPMask" : "CheckInterval");
+    const std::string value = AwkwardValue(in);
+
+    const std::string before = doc.Text();
+    const Values old = AllValues(doc);
+    if (!doc.Set(section, key, value)) {
+      Check(doc.Text() == before);
+      continue;
+    }
+    const std::string expected = value.substr(0, value.find_first_of("\r\n"));
+    Check(doc.Find(section, key) == expected);
+    Check(IniDocument(doc.Text()).Find(section, key) == expected);
+    CheckOtherLinesKept(before, doc.Text());
+
+    const std::pair<std::string, std::string> written{Normal(section), Normal(key)};
+    for (const auto& [name, oldValue] : old)
+      if (name != written) Check(doc.Find(name.first, name.second) == oldValue);
+  }
+  return 0;
+}

@@ -1,0 +1,566 @@
+// The settings file layer: reading rules, writing rules, and what a failed
+// write leaves behind.
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "Fakes.h"
+#include "FileSync.h"
+#include "IniDocument.h"
+#include "IniFile.h"
+#include "main.h"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// A private folder holding the settings file; removed with everything in it.
+class IniFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tessary-ini-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "Tessary.ini").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(folder_, fs::perms::owner_all, ec);
+    for (const auto& entry : fs::directory_iterator(folder_, ec))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(folder_, ec);
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+// ---------------------------------------------------------------- reading
+
+TEST_F(IniFolder, ReadsIntegersAndBooleansByTheIntegerRule) {
+  struct Case {
+    std::string stored;  // as it stands after "v=" in the file; empty name: key missing
+    int defaultValue;
+    int expected;
+  };
+  const std::vector<Case> integers = {
+      {"$1E", 60, 30},          {"0x1E", 60, 30},        {"0X1e", 60, 30},
+      {"x1E", 60, 30},          {"X1E", 60, 30},         {"30s", 60, 60},
+      {"", 60, 60},             {"-5", 60, -5},          {"+5", 60, 5},
+      {"\"  -5\"", 60, -5},     {"\" - 5\"", 60, 60},    {"--5", 60, 60},
+      {"-$1", 60, -1},          {"-0x10", 60, -16},      {"\"  0x10\"", 60, 16},
+      {"$FFFFFFFF", 60, -1},    {"$80000000", 60, INT_MIN},
+      {"-$80000000", 60, INT_MIN},                       {"$100000000", 60, 60},
+      {"2147483647", 60, INT_MAX},                       {"2147483648", 60, 60},
+      {"-2147483648", 60, INT_MIN},                      {"-2147483649", 60, 60},
+      {"4294967296", 60, 60},   {"0007", 60, 7},         {"$", 60, 60},
+      {"0x", 60, 60},           {"0x$5", 60, 60},        {"$-5", 60, 60},
+      {"5.0", 60, 60},          {"\"5 \"", 60, 60},      {"\"\t5\"", 60, 60},
+      {"1\xff", 60, 60},
+  };
+  std::string text = "[Settings]\r\n";
+  for (std::size_t i = 0; i < integers.size(); ++i)
+    text += "v" + std::to_string(i) + "=" + integers[i].stored + "\r\n";
+  text += "b2=2\r\nbyes=yes\r\nbno=no\r\nb0=0\r\nbneg=-1\r\n";
+  WriteBytes(path_, text);
+
+  const TIniFile ini(path_);
+  for (std::size_t i = 0; i < integers.size(); ++i)
+    EXPECT_EQ(ini.ReadInteger("Settings", "v" + std::to_string(i), integers[i].defaultValue),
+              integers[i].expected)
+        << "stored " << integers[i].stored;
+  EXPECT_EQ(ini.ReadInteger("Settings", "CheckInterval", 60), 60);  // missing key
+  EXPECT_EQ(ini.ReadInteger("Nowhere", "v0", -7), -7);                // missing section
+
+  struct BoolCase {
+    const char* key;
+    bool defaultValue;
+    bool expected;
+  };
+  for (const BoolCase& c : {BoolCase{"b2", false, true}, BoolCase{"byes", false, false},
+                            BoolCase{"byes", true, true}, BoolCase{"bno", true, true},
+                            BoolCase{"bno", false, false}, BoolCase{"b0", true, false},
+                            BoolCase{"bneg", false, true}, BoolCase{"missing", true, true},
+                            BoolCase{"missing", false, false}})
+    EXPECT_EQ(ini.ReadBool("Settings", c.key, c.defaultValue), c.expected)
+        << c.key << " default " << c.defaultValue;
+}
+
+TEST_F(IniFolder, ReadsAtMost2047CharactersOfAValue) {
+  std::string mask(3000, 'm');
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<char>('a' + i % 26);
+  WriteBytes(path_, "[Work]\nIPMask=" + mask + "\n");
+  EXPECT_EQ(TIniFile(path_).ReadString("Work", "IPMask", ""), mask.substr(0, 2047));
+  EXPECT_EQ(IniDocument(ReadBytes(path_)).Find("Work", "IPMask"), mask);
+}
+
+TEST(IniDocumentRead, IsTolerant) {
+  const std::string common =
+      "\xEF\xBB\xBF[Alpha]\r\nkey1=crlf\r\n"
+      "[Beta]\rkey2=cr\r"
+      "[Gamma]\nkey3=lf\n"
+      "  [  Spaced Name  ] trailing words\n"
+      "\t Key4 \t=\t  padded value \t \n"
+      "[CASE]\nMiXeD=yes\n"
+      "[Dup]\nk=first\nk=second\n[dup]\nk=third\nonly=later\n"
+      "[Quotes]\nd=\"double\"\ns='single'\nm=\"mismatch'\nq=\"\"x\"\"\nlone=\"\n"
+      "in=a \"b\" c\n  both =  \" padded \"  \n"
+      "[Comments]\n;c=1\n#h=2\n  ; x=3\nnoequals\ne=\nafter=ok ; no comment here\n"
+      "[Bytes]\nbin=\x01\xff\x80" "\xc3\xa9\n" +
+      std::string("nul=a\0b\n", 8) + "[Open\nk=unclosed\n";
+  struct Case {
+    std::string text;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {common, "Alpha", "key1", "crlf"},  // behind the byte-order mark
+      {common, "Beta", "key2", "cr"},
+      {common, "Gamma", "key3", "lf"},
+      {common, "Spaced Name", "key4", "padded value"},
+      {common, " spaced name ", " KEY4 ", "padded value"},
+      {common, "case", "mixed", "yes"},
+      {common, "DUP", "K", "first"},
+      {common, "Dup", "only", std::nullopt},  // a later section of the same name is ignored
+      {common, "Quotes", "d", "double"},
+      {common, "Quotes", "s", "single"},
+      {common, "Quotes", "m", "\"mismatch'"},
+      {common, "Quotes", "q", "\"x\""},
+      {common, "Quotes", "lone", "\""},
+      {common, "Quotes", "in", "a \"b\" c"},
+      {common, "Quotes", "both", " padded "},
+      {common, "Comments", ";c", std::nullopt},
+      {common, "Comments", "c", std::nullopt},
+      {common, "Comments", "#h", std::nullopt},
+      {common, "Comments", "noequals", std::nullopt},
+      {common, "Comments", "e", ""},
+      {common, "Comments", "after", "ok ; no comment here"},
+      {common, "Bytes", "bin", "\x01\xff\x80\xc3\xa9"},
+      {common, "Bytes", "nul", std::string("a\0b", 3)},
+      {common, "Open", "k", "unclosed"},
+      {common, "Missing", "k", std::nullopt},
+      {"top=1\n[S]\nk=v\n", "", "top", std::nullopt},  // entries before any section
+      {"[]\nk=v\n", "", "k", "v"},
+      {"", "S", "k", std::nullopt},
+      {"\xEF\xBB\xBF", "S", "k", std::nullopt},
+      {"[S]\nk=last line without end", "S", "k", "last line without end"},
+      {"[S]\r\n\r\nk=v\r\n", "S", "k", "v"},
+  };
+  for (const Case& c : cases) {
+    const IniDocument doc(c.text);
+    EXPECT_EQ(doc.Find(c.section, c.key), c.expected) << "[" << c.section << "] " << c.key;
+    EXPECT_EQ(doc.Text(), c.text);
+  }
+}
+
+TEST_F(IniFolder, UnreadableOrMissingFileReadsAsDefaults) {
+  EXPECT_EQ(TIniFile(path_).ReadString("Work", "IPMask", "none"), "none");
+  fs::create_directory(path_);
+  EXPECT_EQ(TIniFile(path_).ReadInteger("Settings", "CheckInterval", 60), 60);
+  EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(IniFolder, WritesCreateFileSectionAndKey) {
+  TIniFile ini(path_);
+  ini.WriteInteger("Settings", "CheckInterval", 30);
+  EXPECT_EQ(ReadBytes(path_), "[Settings]\r\nCheckInterval=30\r\n");
+  ini.WriteBool("Settings", "ExitOnSwitch", true);
+  ini.WriteBool("Settings", "BalloonNotify", false);
+  ini.WriteString("Work", "IPMask", "10.0.");
+  ini.WriteString("Work", "IPMask", "");
+  ini.WriteInteger("Settings", "CheckInterval", INT_MIN);
+  EXPECT_EQ(ReadBytes(path_),
+            "[Settings]\r\nCheckInterval=-2147483648\r\nExitOnSwitch=1\r\nBalloonNotify=0\r\n"
+            "[Work]\r\nIPMask=\r\n");
+
+  const TIniFile fresh(path_);
+  EXPECT_EQ(fresh.ReadString("Work", "IPMask", "default"), "");  // kept as an empty entry
+  EXPECT_EQ(fresh.ReadInteger("Settings", "CheckInterval", 60), INT_MIN);
+  EXPECT_TRUE(fresh.ReadBool("Settings", "ExitOnSwitch", false));
+  EXPECT_FALSE(fresh.ReadBool("Settings", "BalloonNotify", true));
+  EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
+}
+
+TEST_F(IniFolder, AwkwardValuesRoundTrip) {
+  struct Case {
+    std::string value;
+    std::string stored;  // what follows "k=" in the file
+  };
+  const std::string mask3000(3000, 'q');
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"plain", "plain"},
+      {" lead", "\" lead\""},
+      {"trail ", "\"trail \""},
+      {"  both\t", "\"  both\t\""},
+      {" ", "\" \""},
+      {"\"quoted\"", "\"\"quoted\"\""},
+      {"'single'", "\"'single'\""},
+      {"\"\"", "\"\"\"\""},
+      {"\"", "\""},
+      {"'", "'"},
+      {"\"half", "\"half"},
+      {"'mixed\"", "'mixed\""},
+      {"a=b;c#d [x]", "a=b;c#d [x]"},
+      {"; not a comment", "; not a comment"},
+      {"[not a section]", "[not a section]"},
+      {std::string("\x01\xff\0z", 4), std::string("\x01\xff\0z", 4)},
+      {mask3000, mask3000},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    TIniFile(path_).WriteString("Work", "IPMask", c.value);
+    EXPECT_EQ(ReadBytes(path_), "[Work]\r\nIPMask=" + c.stored + "\r\n") << c.value;
+    EXPECT_EQ(TIniFile(path_).ReadString("Work", "IPMask", "default"), c.value.substr(0, 2047));
+    EXPECT_EQ(IniDocument(ReadBytes(path_)).Find("Work", "IPMask"), c.value);
+  }
+}
+
+TEST_F(IniFolder, ValueIsCutAtItsFirstLineBreak) {
+  struct Case {
+    std::string value, stored, readBack;
+  };
+  for (const Case& c : {Case{"a\r\nb", "a", "a"}, Case{"a\nb", "a", "a"}, Case{"a\rb", "a", "a"},
+                        Case{"\r\nPrinterName=forged", "", ""},
+                        Case{" x\n[Settings]", "\" x\"", " x"}}) {
+    fs::remove(path_);
+    TIniFile(path_).WriteString("Work", "IPMask", c.value);
+    EXPECT_EQ(ReadBytes(path_), "[Work]\r\nIPMask=" + c.stored + "\r\n");
+    const TIniFile fresh(path_);
+    EXPECT_EQ(fresh.ReadString("Work", "IPMask", "default"), c.readBack);
+    EXPECT_EQ(fresh.ReadString("Work", "PrinterName", "none"), "none");
+  }
+}
+
+TEST_F(IniFolder, WriteKeepsEveryOtherLineByteForByte) {
+  const std::string before =
+      "\xEF\xBB\xBF; settings of Tessary\n"
+      "[Work]\n"
+      "  IPMask = 10.0.  \n"
+      "# printer below\n"
+      "\n"
+      "[Home]\r\n"
+      "IPMask=192.168.\n"
+      "junk line\n"
+      "\n"
+      "[work]\n"
+      "PrinterName=Dup\n"
+      "[Settings]\n"
+      "CheckInterval=60";
+  WriteBytes(path_, before);
+  TIniFile ini(path_);
+  ini.WriteString("Work", "IPMask", "10.1.");
+  ini.WriteString("WORK", "PrinterName", "Laser");
+  ini.WriteString("Home", "PrinterName", "");
+  ini.WriteBool("Settings", "ExitOnSwitch", true);
+  ini.WriteString("New", "Key", " v ");
+  EXPECT_EQ(ReadBytes(path_),
+            "\xEF\xBB\xBF; settings of Tessary\n"
+            "[Work]\n"
+            "  IPMask =10.1.\n"
+            "PrinterName=Laser\n"
+            "# printer below\n"
+            "\n"
+            "[Home]\r\n"
+            "IPMask=192.168.\n"
+            "junk line\n"
+            "PrinterName=\n"
+            "\n"
+            "[work]\n"
+            "PrinterName=Dup\n"
+            "[Settings]\n"
+            "CheckInterval=60\n"
+            "ExitOnSwitch=1\n"
+            "[New]\n"
+            "Key=\" v \"\n");
+  EXPECT_EQ(TIniFile(path_).ReadString("Work", "PrinterName", ""), "Laser");
+}
+
+TEST(IniDocumentWrite, NewLinesTakeTheDominantLineEnd) {
+  struct Case {
+    std::string before, after;
+  };
+  for (const Case& c : {Case{"[S]\ra=1\r", "[S]\ra=1\rk=v\r"},
+                        Case{"[S]\r\na=1\nb=2\n", "[S]\r\na=1\nb=2\nk=v\n"},
+                        Case{"[S]\r\na=1\nb=2\r\n", "[S]\r\na=1\nb=2\r\nk=v\r\n"},
+                        Case{"[T]\n", "[T]\n[S]\nk=v\n"},
+                        Case{"\xEF\xBB\xBF", "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
+                        Case{"[S]", "[S]\r\nk=v\r\n"}}) {
+    IniDocument doc(c.before);
+    ASSERT_TRUE(doc.Set("S", "k", "v"));
+    EXPECT_EQ(doc.Text(), c.after);
+  }
+}
+
+TEST(IniDocumentWrite, UnchangedValueKeepsItsLine) {
+  IniDocument doc("[S]\n  k =  'v'  \n");
+  ASSERT_TRUE(doc.Set("s", "K", "v"));
+  EXPECT_EQ(doc.Text(), "[S]\n  k =  'v'  \n");
+}
+
+TEST_F(IniFolder, NameThatCannotBeStoredFailsTheWrite) {
+  WriteBytes(path_, "[S]\nk=v\n");
+  struct Case {
+    const char* section;
+    const char* key;
+  };
+  for (const Case& c : {Case{"S]x", "k"}, Case{"S\nT", "k"}, Case{"S", "k=j"}, Case{"S", "k\rj"},
+                        Case{"S", "[k"}, Case{"S", ";k"}, Case{"S", " #k"}}) {
+    try {
+      TIniFile(path_).WriteString(c.section, c.key, "x");
+      ADD_FAILURE() << "no error for [" << c.section << "] " << c.key;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path_);
+    }
+    EXPECT_EQ(ReadBytes(path_), "[S]\nk=v\n");
+  }
+}
+
+TEST_F(IniFolder, ReplacementKeepsModeAndLinkAndSkipsUnchangedWrites) {
+  const fs::path real = folder_ / "real.ini";
+  WriteBytes(real, "[S]\nk=v\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.ini", path_);
+
+  struct stat st{};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  TIniFile(path_).WriteString("S", "k", "v");  // the same value: the file stays as it is
+  struct stat same{};
+  ASSERT_EQ(::stat(real.c_str(), &same), 0);
+  EXPECT_EQ(same.st_ino, st.st_ino);
+
+  TIniFile(path_).WriteString("S", "k", "w");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadBytes(real), "[S]\nk=w\n");
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderEntries(folder_).size(), 2u);
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(IniFolder, FolderInPlaceOfTheFileIsNeverReplaced) {
+  fs::create_directory(path_);
+  WriteBytes(fs::path(path_) / "inside", "x");
+  try {
+    TIniFile(path_).WriteString("Work", "IPMask", "10.");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path_);
+    EXPECT_EQ(ErrorDisplayText(e.what()), "Unable to write to " + path_ + ".");
+  }
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_EQ(ReadBytes(fs::path(path_) / "inside"), "x");
+  EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
+}
+
+bool gFailSync = false;
+std::vector<std::string> gSynced;
+bool RecordingSync(const std::string& path) {
+  gSynced.push_back(path);
+  return !gFailSync;
+}
+
+TEST_F(IniFolder, SyncStepRunsBeforeTheRenameAndItsFailureFailsTheWrite) {
+  WriteBytes(path_, "[S]\nk=v\n");
+  SetFileSyncFunction(&RecordingSync);
+  gSynced.clear();
+  gFailSync = false;
+  TIniFile(path_).WriteString("S", "k", "w");
+  ASSERT_EQ(gSynced.size(), 2u);
+  EXPECT_NE(gSynced[0], path_);  // the new file, before it takes the name
+  EXPECT_EQ(fs::path(gSynced[0]).parent_path(), folder_);
+  EXPECT_EQ(fs::path(gSynced[1]), folder_);
+
+  gFailSync = true;
+  EXPECT_THROW(TIniFile(path_).WriteString("S", "k", "x"), Error);
+  SetFileSyncFunction(nullptr);
+  EXPECT_EQ(ReadBytes(path_), "[S]\nk=w\n");
+  EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
+
+  EXPECT_TRUE(linux_platform::SyncPath(path_));
+  EXPECT_TRUE(linux_platform::SyncPath(folder_.string()));
+  EXPECT_FALSE(linux_platform::SyncPath((folder_ / "missing").string()));
+}
+
+// Runs `body` in a forked child and returns what it reported. With
+// `unprivileged`, a root child first becomes user nobody, since root ignores
+// permission bits; nullopt when it cannot. `fileSizeLimit` (bytes) plays a
+// full disk.
+std::optional<std::string> RunInChild(bool unprivileged, rlim_t fileSizeLimit,
+                                      const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string report;
+    bool ready = true;
+    if (unprivileged && ::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+      ready = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+      if (!ready) report = "\x01";
+    }
+    if (ready && fileSizeLimit != 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      if (!ready) report = "setrlimit failed";
+    }
+    if (ready) {
+      try {
+        report = body();
+      } catch (const std::exception& e) {
+        report = std::string("unexpected error: ") + e.what();
+      }
+    }
+    const char* p = report.data();
+    std::size_t left = report.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    report.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child crashed: " + report;
+  if (report == "\x01") return std::nullopt;
+  return report;
+}
+
+TEST_F(IniFolder, FailedWriteLeavesTheOldFileByteForByte) {
+  const std::string before = "[Work]\r\nIPMask=old\r\n; keep me\n";
+  struct Case {
+    const char* what;
+    fs::perms folderMode;
+    fs::perms fileMode;
+    bool unprivileged;
+    rlim_t fileSizeLimit;
+    const char* readBack;  // what the failing child reads first
+  };
+  const auto rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const auto r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto rw = r | fs::perms::owner_write;
+  const auto rwAll = r | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  const std::vector<Case> cases = {
+      {"read-only folder", rx, rwAll, true, 0, "old"},
+      {"read-only file", fs::perms::all, r, true, 0, "old"},
+      {"unreadable file", fs::perms::all, fs::perms::none, true, 0, ""},
+      {"full disk", fs::perms::owner_all, rw, false, 64, "old"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(path_, before);
+    fs::permissions(path_, c.fileMode);
+    fs::permissions(folder_, c.folderMode);
+    const auto report = RunInChild(c.unprivileged, c.fileSizeLimit, [&] {
+      const std::string read = TIniFile(path_).ReadString("Work", "IPMask", "");
+      try {
+        TIniFile(path_).WriteString("Work", "IPMask", std::string(100, 'n'));
+        return read + "|no error";
+      } catch (const Error& e) {
+        return read + "|" + e.what();
+      }
+    });
+    fs::permissions(folder_, fs::perms::owner_all);
+    fs::permissions(path_, rw);
+    if (!report) {
+      GTEST_SKIP() << "cannot drop root privileges here, so permission bits cannot be tested";
+    }
+    EXPECT_EQ(*report, std::string(c.readBack) + "|Unable to write to " + path_) << c.what;
+    EXPECT_EQ(ReadBytes(path_), before) << c.what;
+    EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"}) << c.what;
+  }
+}
+
+TEST_F(IniFolder, OptionChangeInReadOnlyFolderShowsTheWriteError) {
+  const std::string before =
+      "[Work]\r\nIPMask=10.0.\r\nPrinterName=\r\n[Home]\r\nIPMask=\r\nPrinterName=\r\n";
+  WriteBytes(path_, before);
+  // The file itself may be written; only the folder refuses the new file.
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::group_write | fs::perms::others_read |
+                             fs::perms::others_write);
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const auto report = RunInChild(true, 0, [&] {
+    fake::InterfaceSource interfaces;
+    fake::PrinterService printers;
+    fake::TrayIcon tray;
+    fake::NoticeWindow notice;
+    fake::TimerBackend timer;
+    fake::Application app;
+    app.executablePath = (folder_ / "Tessary").string();
+    TMainForm form({interfaces, printers, tray, notice, timer, app, {}});
+    // Start-up rewrites the profiles with the values they have: nothing to write.
+    RunHandler(app, [&] { form.FormCreate(); });
+    RunHandler(app, [&] { form.ExitCheckBox.SetChecked(true); });
+    std::string shown = form.Profiles[0].IPMask;
+    for (const auto& box : app.errors) shown += "|" + box.title + "|" + box.text;
+    return shown;
+  });
+  fs::permissions(folder_, fs::perms::owner_all);
+  if (!report) GTEST_SKIP() << "cannot drop root privileges here, so permission bits cannot be tested";
+  EXPECT_EQ(*report, "10.0.|Tessary|Unable to write to " + path_ + ".");
+  EXPECT_EQ(ReadBytes(path_), before);
+  EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
+}
+
+}  // namespace
+}  // namespace tessary
