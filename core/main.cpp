@@ -1,6 +1,9 @@
 #include "main.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <functional>
 
 #include "Errors.h"
 #include "IniFile.h"
@@ -64,6 +67,7 @@ TMainForm::TMainForm(const Services& services)
   Profiles[kWorkProfile].Name = "Work";
   Profiles[kHomeProfile].Name = "Home";
   TimerEdit.SetDecimalPlaces(0);
+  TimerEdit.SetDisplayFormat("0");
 
   IPEdit.OnChange = [this] { IPEditChange(); };
   TimerEdit.OnChange = [this] { TimerEditChange(); };
@@ -173,17 +177,30 @@ void TMainForm::TimerTimer() {
   Timer.SetEnabled(false);
   RefreshAddressList();
   bool switched = false;
-  const std::vector<std::string> lines = IPList.Items();
-  for (const std::string& line : lines) {
+  // Nothing rebuilds IPList while the check runs (a nested check is refused).
+  const std::vector<std::string>& lines = IPList.Items();
+  const std::size_t count = lines.size();
+  // The masks stay as they are until a switch ends the scan, so each is
+  // prepared for searching once per check.
+  const std::array<std::string, 2> masks{Profiles[kWorkProfile].IPMask,
+                                         Profiles[kHomeProfile].IPMask};
+  using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+  const std::array<Searcher, 2> searchers{Searcher(masks[0].begin(), masks[0].end()),
+                                          Searcher(masks[1].begin(), masks[1].end())};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& line = lines[i];
     for (int slot = kWorkProfile; slot <= kHomeProfile; ++slot) {
-      const TProfile& profile = Profiles[static_cast<std::size_t>(slot)];
-      if (profile.IPMask.empty() || line.find(profile.IPMask) == std::string::npos) continue;
+      const auto j = static_cast<std::size_t>(slot);
+      const TProfile& profile = Profiles[j];
+      // Plain substring, case counts; an empty mask never matches.
+      if (masks[j].empty() || std::search(line.begin(), line.end(), searchers[j]) == line.end())
+        continue;
       // A profile whose printer is not installed is passed over like no match.
       if (FindIgnoringCase(PrinterList.Items(), profile.PrinterName) < 0) continue;
       ProfileCombo.SetItemIndex(slot);
       ProfileComboChange();
       if (PrinterList.ItemIndex() == Printer.PrinterIndex()) break;
-      SwitchDefaultPrinter(Profiles[static_cast<std::size_t>(slot)].PrinterName);
+      SwitchDefaultPrinter(profile.PrinterName);
       switched = true;
       if (ExitCheckBox.Checked()) app_.Terminate();
       break;
@@ -193,7 +210,7 @@ void TMainForm::TimerTimer() {
   Timer.SetEnabled(true);
 }
 
-void TMainForm::SwitchDefaultPrinter(const std::string& name) {
+void TMainForm::SwitchDefaultPrinter(std::string name) {
   app_.SetBusyCursor(true);
   std::string switchedTo;
   try {

@@ -108,7 +108,8 @@ class TMainForm {
   void SaveProfiles();
   void RefreshAddressList();
   void RefreshPrinterList();
-  void SwitchDefaultPrinter(const std::string& name);
+  // Takes the name by value: the messages it processes may edit the profile.
+  void SwitchDefaultPrinter(std::string name);
 
   [[nodiscard]] IApplication& App() { return app_; }
 

@@ -8,6 +8,10 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh test
 
+# As root (CI) the tests on real parts (private cupsd, network namespace) must
+# run: a machine that cannot provide them fails instead of skipping.
+if [ "$(id -u)" -eq 0 ]; then export TESSARY_REQUIRE_REAL_PARTS=1; fi
+
 echo "== build and test (dev)"
 cmake --preset dev
 cmake --build --preset dev -j"$jobs"

@@ -1,0 +1,327 @@
+// The network check and the printer switch, with the mended behaviours:
+// no default printer is a state (a), an uninstalled printer is passed over
+// (b), the switch finds the name in the current list (c), a nested check is
+// refused (d), and the switch cleans up on every path (e).
+
+#include <gtest/gtest.h>
+
+#include "CoreHarness.h"
+
+namespace tessary::test {
+namespace {
+
+// Lines: 192.0.2.10 (1st), 198.51.100.7 (2nd), 203.0.113.5 (3rd); printers
+// Office (the default), Home Laser, Lab; the notice window announces.
+TMainForm& Start(Harness& h, const std::string& workMask, const std::string& workPrinter,
+                 const std::string& homeMask, const std::string& homePrinter) {
+  h.interfaces.entries = {Net(192, 0, 2, 10), Net(198, 51, 100, 7), Net(203, 0, 113, 5)};
+  h.WriteIni("[Work]\r\nIPMask=" + workMask + "\r\nPrinterName=" + workPrinter +
+             "\r\n[Home]\r\nIPMask=" + homeMask + "\r\nPrinterName=" + homePrinter +
+             "\r\n[Settings]\r\nBalloonNotify=0\r\n");
+  return h.Start();
+}
+
+// Which profile a single check acts on. Printers: Office (default), Home Laser, Lab.
+TEST(Check, ScanOrder) {
+  struct Case {
+    const char* what;
+    const char *workMask, *workPrinter, *homeMask, *homePrinter;
+    std::vector<std::string> switches;
+    int shownProfile;  // ProfileCombo after the check
+  };
+  const Case cases[] = {
+      {"no match", "10.", "Lab", "172.16.", "Home Laser", {}, 0},
+      {"empty masks never match", "", "Lab", "", "Home Laser", {}, 0},
+      {"case counts", "192.0.2.10, mask=", "Lab", "interface up", "Home Laser", {}, 0},
+      {"both in one line: Work decides", "192.0.2.", "Lab", "Mask=255", "Home Laser", {"Lab"}, 0},
+      {"line order before profile order", "203.0.113.", "Lab", "198.51.100.", "Home Laser",
+       {"Home Laser"}, 1},
+      {"a match in the broadcast field", "Broadcast=198.51.100.255,", "Lab", "", "", {"Lab"}, 0},
+      {"\"IP=\" matches the first line", "", "", "IP=", "Lab", {"Lab"}, 1},
+      {"Work already default ends only its line", "192.0.2.", "office", "198.51.100.",
+       "Home Laser", {"Home Laser"}, 1},
+      {"Work already default hides Home in the same line", "192.0.2.", "Office", "192.0.2.1",
+       "Home Laser", {}, 0},
+      {"every match already default", "IP=", "Office", "Interface UP", "Lab", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    TMainForm& f = Start(h, c.workMask, c.workPrinter, c.homeMask, c.homePrinter);
+    h.ForcedCheck();
+    EXPECT_TRUE(h.app.errors.empty());
+    EXPECT_EQ(h.printers.setCalls, c.switches);
+    EXPECT_EQ(f.ProfileCombo.ItemIndex(), c.shownProfile);
+    EXPECT_EQ(f.IPEdit.Text(), f.Profiles[static_cast<std::size_t>(c.shownProfile)].IPMask);
+    EXPECT_TRUE(f.Timer.Enabled());
+    const std::string label = c.switches.empty() ? "Office" : c.switches.back();
+    EXPECT_EQ(f.PrinterLabel.Caption(), label);
+    EXPECT_EQ(h.tray.hint, Hint(label));
+  }
+}
+
+// A match shows its profile in the settings window; a miss leaves it alone.
+TEST(Check, MatchShowsTheProfile) {
+  Harness h;
+  TMainForm& f = Start(h, "10.", "Lab", "198.51.100.", "home laser");
+  EXPECT_EQ(f.PrinterList.ItemIndex(), 2);
+  h.ForcedCheck();
+  EXPECT_EQ(f.ProfileCombo.ItemIndex(), 1);
+  EXPECT_EQ(f.IPEdit.Text(), "198.51.100.");
+  EXPECT_EQ(f.PrinterList.ItemIndex(), 1);
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Home Laser");  // the listed name
+
+  f.Profiles[1].IPMask = "172.16.";
+  f.ProfileCombo.SetItemIndex(0);
+  f.ProfileComboChange();
+  h.ForcedCheck();
+  EXPECT_EQ(f.ProfileCombo.ItemIndex(), 0);
+  EXPECT_EQ(f.IPEdit.Text(), "10.");
+}
+
+// One line matches "Work", a later one "Home": each check switches away from
+// the printer the check before set.
+TEST(Check, BackAndForthOverSuccessiveChecks) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Office", "198.51.100.", "Lab");
+  for (const char* expected : {"Lab", "Office", "Lab", "Office"}) {
+    h.timer.Fire();
+    EXPECT_EQ(h.printers.defaultPrinter, expected);
+    EXPECT_EQ(f.PrinterLabel.Caption(), expected);
+  }
+  EXPECT_EQ(h.printers.setCalls.size(), 4u);
+  EXPECT_TRUE(h.app.errors.empty());
+}
+
+TEST(Check, ExitOptionTerminatesAfterASwitchOnly) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Office", "198.51.100.", "Lab");
+  f.ExitCheckBox.SetChecked(true);
+  h.printers.defaultPrinter = "Lab";
+  f.Printer.ResetPrinterIndex();
+  h.ForcedCheck();  // Home's printer is the default, Work switches
+  EXPECT_EQ(h.app.terminates, 1);
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_TRUE(h.timer.running);
+
+  f.Profiles[1].IPMask = "";
+  h.ForcedCheck();  // Work's printer is now the default: no switch, no exit
+  EXPECT_EQ(h.app.terminates, 1);
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+}
+
+// Each check restarts the count; with an interval of 0 nothing ticks, yet a
+// forced check runs and leaves the timer enabled.
+TEST(Check, TimerAroundTheCheck) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  h.app.onProcessMessages = [&] { EXPECT_FALSE(f.Timer.Enabled()); };
+  const int starts = h.timer.starts;
+  h.timer.Fire();
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+  EXPECT_EQ(h.timer.starts, starts + 1);
+  EXPECT_EQ(h.timer.interval, 60000u);
+
+  f.TimerEdit.SetValue(0);
+  EXPECT_FALSE(h.timer.running);
+  h.timer.Fire();
+  h.printers.defaultPrinter = "Office";
+  f.Printer.ResetPrinterIndex();
+  h.User([&] { f.IPListDblClick(); });
+  EXPECT_EQ(h.printers.setCalls.size(), 2u);
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_FALSE(h.timer.running);
+}
+
+// The balloon path announces by balloon only; the notice path shows the
+// notice while messages are processed and hides it before the switch ends.
+TEST(Check, BalloonOrNotice) {
+  for (const bool balloon : {true, false}) {
+    SCOPED_TRACE(balloon ? "balloon" : "notice");
+    Harness h;
+    TMainForm& f = Start(h, "192.0.2.", "Home Laser", "", "");
+    f.BalloonCheckBox.SetChecked(balloon);
+    bool visibleDuring = false;
+    std::vector<bool> cursorDuring;
+    h.app.onProcessMessages = [&] {
+      visibleDuring = h.notice.visible;
+      cursorDuring = h.app.cursor;
+    };
+    h.ForcedCheck();
+    EXPECT_EQ(h.notice.caption, "Switching to printer Home Laser");
+    EXPECT_EQ(f.PrinterForm.Caption(), "Switching to printer Home Laser");
+    EXPECT_EQ(cursorDuring, std::vector<bool>{true});
+    EXPECT_EQ(h.app.cursor, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(h.notice.visible);
+    if (balloon) {
+      ASSERT_EQ(h.tray.balloons.size(), 1u);
+      EXPECT_EQ(h.tray.balloons[0].title, "Tessary");
+      EXPECT_EQ(h.tray.balloons[0].text, "Switching to printer Home Laser");
+      EXPECT_EQ(h.tray.balloons[0].icon, BalloonIcon::Info);
+      EXPECT_EQ(h.tray.balloons[0].timeout, 10);
+      EXPECT_EQ(h.notice.shows, 0);
+    } else {
+      EXPECT_TRUE(h.tray.balloons.empty());
+      EXPECT_EQ(h.notice.shows, 1);
+      EXPECT_TRUE(visibleDuring);
+    }
+    EXPECT_EQ(f.PrinterLabel.Caption(), "Home Laser");
+    EXPECT_EQ(h.tray.hint, Hint("Home Laser"));
+  }
+}
+
+// (a) Without a default printer the first matching check makes one.
+TEST(Check, NoDefaultPrinterGetsOne) {
+  Harness h;
+  h.printers.defaultPrinter.reset();
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Unknown!!");
+  h.timer.Fire();
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Lab"});
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Lab");
+  EXPECT_EQ(h.tray.hint, Hint("Lab"));
+  h.timer.Fire();  // now the default: nothing more
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+}
+
+// (b) A matching profile whose printer is not installed is passed over like a
+// miss: nothing is announced, claimed or ended, and the scan goes on.
+TEST(Check, UninstalledPrinterIsPassedOver) {
+  struct Case {
+    const char* what;
+    const char *workMask, *homeMask;
+    std::vector<std::string> switches;
+  };
+  const Case cases[] = {
+      {"alone", "192.0.2.", "", {}},
+      {"next slot on the same line", "192.0.2.", "Mask=", {"Lab"}},
+      {"next line", "IP=", "203.0.113.", {"Lab"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    TMainForm& f = Start(h, c.workMask, "Gone", c.homeMask, "Lab");
+    f.ExitCheckBox.SetChecked(true);
+    f.ProfileCombo.SetItemIndex(1);
+    f.ProfileComboChange();
+    const std::string shownMask = f.IPEdit.Text();
+    h.ForcedCheck();
+    EXPECT_EQ(h.printers.setCalls, c.switches);
+    EXPECT_EQ(h.notice.shows + static_cast<int>(h.tray.balloons.size()),
+              static_cast<int>(c.switches.size()));
+    EXPECT_EQ(h.app.terminates, static_cast<int>(c.switches.size()));
+    EXPECT_EQ(f.ProfileCombo.ItemIndex(), 1);  // "Work" was never shown
+    EXPECT_EQ(f.IPEdit.Text(), shownMask);
+    EXPECT_EQ(f.PrinterLabel.Caption(), c.switches.empty() ? "Office" : "Lab");
+    EXPECT_TRUE(f.Timer.Enabled());
+    EXPECT_TRUE(h.app.errors.empty());
+  }
+}
+
+// (c) The switch looks the name up in the list as it is now, without regard
+// to case, and sets exactly the listed name.
+TEST(Check, SwitchUsesTheCurrentListAndItsSpelling) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "home laser", "", "");
+  h.printers.printers = {"New One", "Office", "Lab", "Home Laser"};  // changed since start-up
+  h.ForcedCheck();
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Home Laser"});
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Home Laser");
+  EXPECT_EQ(h.tray.hint, Hint("Home Laser"));
+  EXPECT_EQ(h.notice.caption, "Switching to printer home laser");
+  h.ForcedCheck();  // the default is seen again: no second switch
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+}
+
+// (c) A printer gone by the time of the switch is neither written nor
+// claimed; the check fails and monitoring stays off until a forced check completes.
+TEST(Check, PrinterGoneAtTheSwitchFailsTheCheck) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  h.printers.printers = {"Office", "Home Laser"};
+  h.timer.Fire();
+  ASSERT_EQ(h.app.errors.size(), 1u);
+  EXPECT_EQ(h.app.errors[0].title, "Tessary");
+  EXPECT_EQ(h.app.errors[0].text, "The printer \"Lab\" is not installed.");
+  EXPECT_TRUE(h.printers.setCalls.empty());
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
+  EXPECT_EQ(h.tray.hint, Hint("Office"));
+  EXPECT_FALSE(f.Timer.Enabled());
+  EXPECT_FALSE(h.timer.running);
+  EXPECT_EQ(h.app.cursor, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(h.notice.visible);
+
+  h.printers.printers = {"Office", "Home Laser", "Lab"};
+  h.ForcedCheck();
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Lab"});
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_EQ(h.app.errors.size(), 1u);
+}
+
+// (d) A check asked for while the switch processes messages does nothing.
+TEST(Check, NestedCheckIsRefused) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  int nested = 0;
+  h.app.onProcessMessages = [&] {
+    ++nested;
+    h.interfaces.entries = {Net(198, 51, 100, 7)};
+    h.ForcedCheck();
+    h.User([&] { f.IPListDblClick(); });
+    EXPECT_FALSE(f.Timer.Enabled());
+    EXPECT_EQ(f.IPList.Count(), 3);
+  };
+  h.ForcedCheck();
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Lab"});
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_TRUE(h.app.errors.empty());
+  h.app.onProcessMessages = nullptr;
+  h.ForcedCheck();  // the refusal does not outlive the check
+  EXPECT_EQ(f.IPList.Count(), 1);
+}
+
+// (e) A failing switch restores the cursor and hides the notice; the failure
+// is shown once and monitoring stays off until a forced check completes.
+TEST(Check, FailedSwitchCleansUp) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  h.printers.failSetWith = "Access denied";
+  h.timer.Fire();
+  ASSERT_EQ(h.app.errors.size(), 1u);
+  EXPECT_EQ(h.app.errors[0].title, "Tessary");
+  EXPECT_EQ(h.app.errors[0].text, "Access denied.");
+  EXPECT_EQ(h.app.cursor, (std::vector<bool>{true, false}));
+  EXPECT_EQ(h.notice.shows, 1);
+  EXPECT_FALSE(h.notice.visible);
+  EXPECT_FALSE(f.PrinterForm.Visible());
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
+  EXPECT_FALSE(f.Timer.Enabled());
+  h.timer.Fire();  // no tick while disabled
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+
+  h.printers.failSetWith.reset();
+  h.ForcedCheck();
+  EXPECT_EQ(h.printers.setCalls.size(), 2u);
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_TRUE(h.timer.running);
+  EXPECT_EQ(h.app.errors.size(), 1u);
+}
+
+// The switch goes to the printer the check chose, even when the user picks
+// another printer for that profile while the switch processes messages.
+TEST(Check, SwitchKeepsTheChosenPrinter) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  h.app.onProcessMessages = [&] {
+    f.PrinterList.SetItemIndex(1);
+    f.PrinterListClick();
+  };
+  h.ForcedCheck();
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Lab"});
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Lab");
+  EXPECT_EQ(f.Profiles[0].PrinterName, "Home Laser");  // the user's pick stays in memory
+}
+
+}  // namespace
+}  // namespace tessary::test

@@ -1,0 +1,98 @@
+// The core on the real Linux adapters: the interface report from a namespace
+// of the test's own and the printers of a private cupsd; only tray, notice
+// window, timer and application are fakes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "CupsPrinterService.h"
+#include "Fakes.h"
+#include "LinuxInterfaceSource.h"
+#include "LinuxTestKit.h"
+#include "RealParts.h"
+#include "main.h"
+
+namespace tessary {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testkit::CupsDaemon;
+using testkit::MustRun;
+using testkit::NetNamespace;
+
+class CheckOnRealPartsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TESSARY_NEED_REAL_PARTS(testkit::NetnsUnavailableReason());
+    TESSARY_NEED_REAL_PARTS(testkit::CupsUnavailableReason());
+    ns_.emplace();
+    const std::string a = ns_->LinkName('a');
+    const std::string b = ns_->LinkName('b');
+    ns_->IpBatch({"link set lo up", "link add " + a + " type veth peer name " + b,
+                  "addr add 192.0.2.10/24 brd + dev " + a, "link set " + a + " up"});
+    cupsd_.emplace();
+    cupsd_->AddPrinter("Office");
+    cupsd_->AddPrinter("Lab");
+    cupsd_->SetServerDefault("Office");
+
+    app_.executablePath = (cupsd_->Folder() / "Tessary").string();
+    std::ofstream(cupsd_->Folder() / "Tessary.ini")
+        << "[Work]\nIPMask=IP=192.0.2.10,\nPrinterName=lab\n"
+        << "[Home]\nIPMask=IP=198.51.100.\nPrinterName=Office\n"
+        << "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
+  }
+
+  std::optional<NetNamespace> ns_;
+  std::optional<CupsDaemon> cupsd_;
+  LinuxInterfaceSource interfaces_;
+  CupsPrinterService printers_;
+  fake::TrayIcon tray_;
+  fake::NoticeWindow notice_;
+  fake::TimerBackend timer_;
+  fake::Application app_;
+};
+
+TEST_F(CheckOnRealPartsTest, ForcedCheckSwitchesTheUsersDefault) {
+  ns_->RunInside([&] {
+    TMainForm form({interfaces_, printers_, tray_, notice_, timer_, app_, {}});
+    form.FormCreate();
+    EXPECT_EQ(form.PrinterLabel.Caption(), "Office");
+    EXPECT_THAT(form.IPList.Items(),
+                Contains(HasSubstr(" IP=192.0.2.10, Mask=255.255.255.0, Broadcast=192.0.2.255,")));
+
+    form.ForcedNetworkCheck1Click();
+    EXPECT_EQ(form.PrinterLabel.Caption(), "Lab");  // the name as CUPS has it
+    EXPECT_EQ(tray_.hint, "Tessary\n\rDefault Printer: Lab");
+    EXPECT_EQ(notice_.caption, "Switching to printer lab");
+    EXPECT_FALSE(notice_.visible);
+    EXPECT_TRUE(form.Timer.Enabled());
+  });
+  EXPECT_TRUE(app_.errors.empty());
+  EXPECT_EQ(MustRun({"lpstat", "-d"}), "system default destination: Lab\n");
+}
+
+// No print server at start: start-up still runs to its end (no default is a state).
+TEST_F(CheckOnRealPartsTest, StartsWithoutPrintServer) {
+  cupsd_->Stop();
+  ns_->RunInside([&] {
+    TMainForm form({interfaces_, printers_, tray_, notice_, timer_, app_, {}});
+    form.FormCreate();
+    EXPECT_TRUE(form.PrinterList.Items().empty());
+    EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
+    EXPECT_EQ(form.Profiles[kWorkProfile].PrinterName, "lab");
+    EXPECT_TRUE(form.Timer.Enabled());
+
+    form.ForcedNetworkCheck1Click();  // the profile's printer is not installed: nothing happens
+    EXPECT_EQ(notice_.shows, 0);
+    EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
+  });
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,119 @@
+#pragma once
+// Real parts for the Linux tests and benchmarks: a private cupsd, a network
+// namespace, and running the command-line clients with fixed arguments.
+// Everything started here is stopped and removed by the owning object, and
+// leftovers of a crashed run are swept by the next one.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary::testkit {
+
+struct ToolResult {
+  int status = -1;  // exit status, or -1 when the tool could not run or was killed
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs a program found on PATH with exactly these arguments (no shell),
+// in this process's environment plus LC_ALL=C.UTF-8 so texts are not transcoded.
+ToolResult RunTool(const std::vector<std::string>& argv);
+// Like RunTool, but fails (throws std::runtime_error) unless the exit status is 0.
+std::string MustRun(const std::vector<std::string>& argv);
+
+// Why real parts cannot be used on this machine, or empty when they can.
+std::string CupsUnavailableReason();
+std::string NetnsUnavailableReason();
+
+// A folder under /tmp named after this process, removed with everything in it.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& tag);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A private CUPS scheduler listening only on a unix socket in its own folder.
+// The constructor points this process's CUPS clients at it (CUPS_SERVER, and
+// HOME and CUPS_SERVERROOT into the folder, LPDEST and PRINTER unset), so
+// neither the library in this process nor the tools it runs ever see the
+// machine's own print system or the user's own settings.
+class CupsDaemon {
+ public:
+  CupsDaemon();
+  ~CupsDaemon();
+  CupsDaemon(const CupsDaemon&) = delete;
+  CupsDaemon& operator=(const CupsDaemon&) = delete;
+
+  void Start();
+  // Ends the scheduler and waits for it.
+  void Stop();
+  // Freezes or thaws the scheduler: it keeps its socket but answers nothing.
+  void Pause();
+  void Resume();
+  [[nodiscard]] bool Running() const { return pid_ > 0; }
+
+  [[nodiscard]] std::filesystem::path Socket() const { return dir_.Path() / "cups.sock"; }
+  // HOME of this process's CUPS clients.
+  [[nodiscard]] static std::filesystem::path Home();
+  [[nodiscard]] std::filesystem::path UserOptions() const { return Home() / ".cups" / "lpoptions"; }
+  [[nodiscard]] std::filesystem::path Folder() const { return dir_.Path(); }
+
+  // lpadmin -p NAME -E -v file:///dev/null
+  void AddPrinter(const std::string& name);
+  void AddToClass(const std::string& printer, const std::string& className);
+  void SetServerDefault(const std::string& name);
+  // Removes the user's lpoptions file and any LPDEST/PRINTER.
+  void ForgetUserSettings();
+
+ private:
+  void WriteConfiguration();
+  std::string ErrorLog() const;
+
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+// A network namespace of its own, removed with everything in it. Only links
+// made inside it (veth pairs) and addresses from the documentation ranges are
+// used; nothing is ever sent.
+class NetNamespace {
+ public:
+  NetNamespace();
+  ~NetNamespace();
+  NetNamespace(const NetNamespace&) = delete;
+  NetNamespace& operator=(const NetNamespace&) = delete;
+
+  [[nodiscard]] const std::string& Name() const { return name_; }
+  // A name for a link in this namespace, unique per process (at most 15 bytes).
+  [[nodiscard]] std::string LinkName(char tag) const;
+  // ip -n NAME <args>
+  std::string Ip(const std::vector<std::string>& args) const;
+  // Runs the lines as one `ip -n NAME -batch FILE` (one command per line).
+  void IpBatch(const std::vector<std::string>& lines) const;
+  // Runs `fn` on a thread that has entered the namespace; rethrows its failure.
+  void RunInside(const std::function<void()>& fn) const;
+
+ private:
+  std::string name_;
+};
+
+// The interface report as `ip` describes the namespace's IPv4 addresses:
+// one line per `ip -4 -o addr` entry, flags from `ip -o link`.
+std::string ReportFromIp(const NetNamespace& ns);
+
+// Seconds spent in `fn`.
+double Seconds(const std::function<void()>& fn);
+
+}  // namespace tessary::testkit

@@ -1,0 +1,460 @@
+#include "QelCurrencyEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <exception>
+
+#include "Errors.h"
+#include "Services.h"
+
+namespace tessary {
+
+namespace {
+
+// The line edit's own space between its contents rectangle and the text, so
+// the painted display text starts where the editing text does.
+constexpr int kTextMargin = 2;
+
+constexpr int kVkReturn = 13;
+constexpr int kVkShift = 16;
+constexpr int kVkControl = 17;
+constexpr int kVkMenu = 18;
+constexpr int kVkEscape = 27;
+constexpr int kVkEnd = 35;
+constexpr int kVkHome = 36;
+constexpr int kVkLeft = 37;
+constexpr int kVkUp = 38;
+constexpr int kVkRight = 39;
+constexpr int kVkDown = 40;
+constexpr int kVkInsert = 45;
+
+int VirtualKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Backspace: return kVkBack;
+    case Qt::Key_Delete: return kVkDelete;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Escape: return kVkEscape;
+    case Qt::Key_Shift: return kVkShift;
+    case Qt::Key_Control: return kVkControl;
+    case Qt::Key_Alt: return kVkMenu;
+    case Qt::Key_End: return kVkEnd;
+    case Qt::Key_Home: return kVkHome;
+    case Qt::Key_Left: return kVkLeft;
+    case Qt::Key_Up: return kVkUp;
+    case Qt::Key_Right: return kVkRight;
+    case Qt::Key_Down: return kVkDown;
+    case Qt::Key_Insert: return kVkInsert;
+    default: break;
+  }
+  // Digits and letters share their codes with the virtual keys.
+  if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) return qtKey;
+  return 0;
+}
+
+TShiftState Shift(Qt::KeyboardModifiers m) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  return s;
+}
+
+bool MovesCaret(int vk) {
+  return vk == kVkEnd || vk == kVkHome || vk == kVkLeft || vk == kVkUp || vk == kVkRight ||
+         vk == kVkDown;
+}
+
+// The characters a key press makes for the field: printable ones, and the
+// control characters of Backspace (8), Enter (13), Escape (27) and Ctrl with
+// a letter (Ctrl+C is 3). Alt combinations, Tab and Delete make none.
+std::u32string Characters(const QKeyEvent& e) {
+  const Qt::KeyboardModifiers m = e.modifiers();
+  if (m & Qt::AltModifier) return {};
+  const bool ctrl = (m & Qt::ControlModifier) != 0;
+  switch (e.key()) {
+    case Qt::Key_Backspace: return ctrl ? std::u32string() : std::u32string{char32_t{8}};
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return ctrl ? std::u32string() : std::u32string{char32_t{13}};
+    case Qt::Key_Escape: return {char32_t{27}};
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete: return {};
+    default: break;
+  }
+  if (ctrl) {
+    if (e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z)
+      return {static_cast<char32_t>(e.key() - Qt::Key_A + 1)};
+    return {};
+  }
+  std::u32string out;
+  for (const char32_t c : e.text().toStdU32String())
+    if (c >= 32 && c != 127) out += c;
+  return out;
+}
+
+// Positions: the field counts characters, QString counts UTF-16 units.
+int ToQtIndex(const QString& text, int chars) {
+  int i = 0;
+  for (int n = 0; n < chars && i < text.size(); ++n) i += text.at(i).isHighSurrogate() ? 2 : 1;
+  return i < text.size() ? i : static_cast<int>(text.size());
+}
+
+int ToFieldIndex(const QString& text, int index) {
+  int n = 0;
+  for (int i = 0; i < index && i < text.size(); ++i)
+    if (!text.at(i).isLowSurrogate()) ++n;
+  return n;
+}
+
+}  // namespace
+
+QelCurrencyEdit::QelCurrencyEdit(TQelCustomNumEdit& field, IApplication* app, QWidget* parent)
+    : QLineEdit(parent), field_(field), app_(app) {
+  Attach();
+}
+
+QelCurrencyEdit::QelCurrencyEdit(QWidget* parent)
+    : QLineEdit(parent), owned_(std::make_unique<TQelCurrencyEdit>()), field_(*owned_) {
+  Attach();
+}
+
+QelCurrencyEdit::~QelCurrencyEdit() {
+  field_.ViewChanged = std::move(previousViewChanged_);
+  field_.ShowInformation = std::move(previousShowInformation_);
+  field_.Beep = std::move(previousBeep_);
+  field_.RequestFocus = std::move(previousRequestFocus_);
+}
+
+void QelCurrencyEdit::Attach() {
+  // The base editor only ever holds what the field gives it: no drops, and
+  // the field keeps MaxLength itself.
+  setAcceptDrops(false);
+  setMaxLength(32767);
+
+  previousViewChanged_ = field_.ViewChanged;
+  previousShowInformation_ = field_.ShowInformation;
+  previousBeep_ = field_.Beep;
+  previousRequestFocus_ = field_.RequestFocus;
+  field_.ViewChanged = [this] {
+    if (previousViewChanged_) previousViewChanged_();
+    Sync();
+  };
+  field_.ShowInformation = [this](const std::string& text) { ShowInformation(text); };
+  field_.Beep = [] { QApplication::beep(); };
+  field_.RequestFocus = [this] { RequestFocus(); };
+  connect(this, &QLineEdit::textChanged, this, &QelCurrencyEdit::OnTextChanged);
+  Sync();
+}
+
+// --- Glue ------------------------------------------------------------------
+
+void QelCurrencyEdit::Run(const std::function<void()>& action) {
+  if (app_ != nullptr) {
+    RunHandler(*app_, action);
+    return;
+  }
+  try {
+    action();
+  } catch (const std::exception& e) {
+    ShowFailure(e);
+  }
+}
+
+void QelCurrencyEdit::ShowFailure(const std::exception& e) {
+  if (app_ != nullptr) {
+    ShowDefaultError(*app_, e);
+    return;
+  }
+  QMessageBox::critical(this, QString::fromUtf8(kAppTitle),
+                        QString::fromStdString(ErrorDisplayText(e.what())));
+}
+
+void QelCurrencyEdit::ShowInformation(const std::string& text) {
+  if (app_ != nullptr)
+    app_->ShowInformation("Information", text);
+  else
+    QMessageBox::information(this, QStringLiteral("Information"), QString::fromStdString(text));
+}
+
+void QelCurrencyEdit::RequestFocus() {
+  if (!inFocusOut_) {
+    setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // Qt is in the middle of moving the focus: take it back once that is done.
+  refocusing_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
+void QelCurrencyEdit::Sync() {
+  if (pushing_ || holdSync_ > 0) return;
+  pushing_ = true;
+  const QString text = QString::fromStdString(field_.EditText());
+  if (QLineEdit::text() != text) setText(text);
+  if (isReadOnly() != field_.ReadOnly()) setReadOnly(field_.ReadOnly());
+  const int start = ToQtIndex(text, field_.SelStart());
+  const int end = ToQtIndex(text, field_.SelStart() + field_.SelLength());
+  if (end > start)
+    setSelection(start, end - start);
+  else
+    setCursorPosition(start);
+  pushing_ = false;
+  update();
+}
+
+void QelCurrencyEdit::PullSelection() {
+  const QString text = QLineEdit::text();
+  if (text != QString::fromStdString(field_.EditText())) return;
+  ++holdSync_;
+  if (hasSelectedText()) {
+    const int start = selectionStart();
+    field_.SetSelection(ToFieldIndex(text, start),
+                        ToFieldIndex(text, start + selectionLength()) - ToFieldIndex(text, start));
+  } else {
+    field_.SetCaret(ToFieldIndex(text, cursorPosition()));
+  }
+  --holdSync_;
+}
+
+void QelCurrencyEdit::OnTextChanged(const QString& text) {
+  if (pushing_) return;
+  // The base editor changed its own text (cut, delete or undo of its menu).
+  ++holdSync_;
+  Run([&] { field_.EditorTextChanged(text.toStdString()); });
+  --holdSync_;
+  PullSelection();
+  Sync();
+}
+
+// --- Keyboard --------------------------------------------------------------
+
+void QelCurrencyEdit::keyPressEvent(QKeyEvent* event) {
+  PullSelection();
+  const int vk = VirtualKey(event->key());
+  const TShiftState shift = Shift(event->modifiers());
+  int key = vk;
+  Run([&] { field_.KeyDown(key, shift); });
+
+  // What the base editor does on key down: move the caret and select, and
+  // Shift+Insert / Ctrl+Insert for the clipboard. Forward delete arrives
+  // here as Backspace, which the base editor ignores on key down.
+  bool used = false;
+  if (key != 0 && key == vk) {
+    if (MovesCaret(key)) {
+      QLineEdit::keyPressEvent(event);
+      PullSelection();
+      used = true;
+    } else if (key == kVkInsert && shift == ssShift) {
+      pasteFromClipboard();
+      used = true;
+    } else if (key == kVkInsert && shift == ssCtrl) {
+      copy();
+      used = true;
+    }
+  }
+  // The characters come whatever OnKeyDown did with the key.
+  const std::u32string chars = Characters(*event);
+  for (const char32_t c : chars) PressCharacter(c, event);
+  used = used || !chars.empty() || key == kVkBack;
+  Sync();
+  if (used)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void QelCurrencyEdit::PressCharacter(char32_t c, QKeyEvent* event) {
+  char32_t left = c;
+  Run([&] { field_.KeyPress(left); });
+  // Only a read-only field leaves characters to the base editor (Ctrl+C copies).
+  if (left != 0 && field_.ReadOnly() && left == c && event != nullptr) {
+    QLineEdit::keyPressEvent(event);
+    PullSelection();
+  }
+}
+
+void QelCurrencyEdit::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;
+  PullSelection();
+  int key = VirtualKey(event->key());
+  Run([&] { field_.KeyUp(key, Shift(event->modifiers())); });
+  Sync();
+  event->accept();
+}
+
+void QelCurrencyEdit::inputMethodEvent(QInputMethodEvent* event) {
+  // Composed text arrives as characters like typed ones; nothing is edited in place.
+  PullSelection();
+  for (const char32_t c : event->commitString().toStdU32String()) PressCharacter(c, nullptr);
+  Sync();
+  event->accept();
+}
+
+// --- Mouse and size --------------------------------------------------------
+
+void QelCurrencyEdit::mousePressEvent(QMouseEvent* event) {
+  // No pasting of the X11 selection with the middle button: every paste
+  // goes through the field.
+  if (event->button() == Qt::MiddleButton) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mousePressEvent(event);
+}
+
+void QelCurrencyEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  PullSelection();
+  Run([&] { field_.Click(); });
+  Sync();
+}
+
+void QelCurrencyEdit::resizeEvent(QResizeEvent* event) {
+  PullSelection();
+  Run([&] { field_.Resize(); });
+  Sync();
+  QLineEdit::resizeEvent(event);
+}
+
+void QelCurrencyEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange) update();
+}
+
+// --- Focus -----------------------------------------------------------------
+
+void QelCurrencyEdit::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  // A popup closing or the window coming back is no entry into the field;
+  // neither is the focus coming back after a failed exit.
+  const bool entry = reason != Qt::PopupFocusReason && !refocusing_ &&
+                     !(reason == Qt::ActiveWindowFocusReason && field_.HasFocus());
+  refocusing_ = false;
+  if (entry) Run([&] { field_.FocusEnter(); });
+  QLineEdit::focusInEvent(event);
+  Sync();
+}
+
+void QelCurrencyEdit::focusOutEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) {
+    QLineEdit::focusOutEvent(event);
+    return;
+  }
+  PullSelection();
+  std::exception_ptr failure;
+  inFocusOut_ = true;
+  try {
+    field_.FocusExit();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  inFocusOut_ = false;
+  QLineEdit::focusOutEvent(event);
+  Sync();
+  if (failure) {
+    // Shown once the focus has settled back in the field.
+    QMetaObject::invokeMethod(
+        this, [this, failure] { Run([failure] { std::rethrow_exception(failure); }); },
+        Qt::QueuedConnection);
+  }
+}
+
+// --- Clipboard -------------------------------------------------------------
+
+void QelCurrencyEdit::pasteFromClipboard() {
+  PullSelection();
+  const std::string text = QGuiApplication::clipboard()->text().toStdString();
+  Run([&] { field_.Paste(text); });
+  Sync();
+}
+
+void QelCurrencyEdit::contextMenuEvent(QContextMenuEvent* event) {
+  PullSelection();
+  // The base editor's menu, with Paste going through the field. Cut, delete
+  // and undo stay the base editor's own and reach the field as text changes.
+  const bool writable = !isReadOnly();
+  const bool selected = hasSelectedText();
+  QMenu menu(this);
+  auto add = [&](const char* name, const QString& label, QKeySequence::StandardKey keys, bool enabled,
+                 auto slot) {
+    QString text = label;
+    if (keys != QKeySequence::UnknownKey)
+      text += u'\t' + QKeySequence(keys).toString(QKeySequence::NativeText);
+    QAction* action = menu.addAction(text, this, slot);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+  };
+  add("edit-undo", tr("&Undo"), QKeySequence::Undo, writable && isUndoAvailable(), [this] { undo(); });
+  menu.addSeparator();
+  add("edit-cut", tr("Cu&t"), QKeySequence::Cut, writable && selected, [this] { cut(); });
+  add("edit-copy", tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+  add("edit-paste", tr("&Paste"), QKeySequence::Paste,
+      writable && !QGuiApplication::clipboard()->text().isEmpty(), [this] { pasteFromClipboard(); });
+  add("edit-delete", tr("Delete"), QKeySequence::UnknownKey, writable && selected, [this] { del(); });
+  menu.addSeparator();
+  add("select-all", tr("Select All"), QKeySequence::SelectAll,
+      !text().isEmpty() && selectedText() != text(), [this] { selectAll(); });
+  menu.exec(event->globalPos());
+  PullSelection();
+  Sync();
+}
+
+// --- Painting --------------------------------------------------------------
+
+void QelCurrencyEdit::paintEvent(QPaintEvent* event) {
+  if (field_.HasFocus()) {
+    QLineEdit::paintEvent(event);
+    return;
+  }
+  PaintDisplayText();
+}
+
+void QelCurrencyEdit::PaintDisplayText() {
+  if (!paintCanvas_) paintCanvas_ = std::make_unique<QPainter>();
+  QPainter& canvas = *paintCanvas_;
+  if (!canvas.begin(this)) return;
+  // The canvas lets go of the widget however the drawing ends.
+  struct EndPaint {
+    QPainter& painter;
+    ~EndPaint() { painter.end(); }
+  } endPaint{canvas};
+
+  QStyleOptionFrame panel;
+  initStyleOption(&panel);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &canvas, this);
+  const QRect r =
+      style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+  canvas.setClipRect(r);
+  canvas.fillRect(r, panel.palette.brush(QPalette::Base));
+
+  const QString s = QString::fromStdString(field_.DisplayText());
+  const QFontMetrics metrics(font());
+  const int w = metrics.horizontalAdvance(s);
+  const int x = r.x() + DisplayTextX(field_.Alignment(), r.width(), w, kTextMargin);
+  const int top = r.y() + (r.height() - metrics.height() + 1) / 2;
+  canvas.setFont(font());
+  canvas.setPen(panel.palette.color(QPalette::Text));
+  canvas.drawText(QPoint(x, top + metrics.ascent()), s);
+}
+
+}  // namespace tessary
