@@ -57,21 +57,30 @@ wait_for 60 icon_window || { echo "the tray icon did not dock"; cat "$work/tessa
 icon=$(icon_window)
 echo "tray icon docked (X window $icon)"
 
-# The open tray menu: a small window of Tessary's near the top of the screen.
+# The open tray menu: a window of Tessary's that was not there before the
+# click, the size of a menu, near the top of the screen.
+visible_windows() { { xdotool search --onlyvisible --classname tessary.exe 2>/dev/null || true; } | sort; }
 menu_window() {
   local w
-  for w in $(xdotool search --onlyvisible --classname tessary.exe 2>/dev/null); do
+  for w in $(comm -13 "$work/before" <(visible_windows)); do
     eval "$(xdotool getwindowgeometry --shell "$w")"
-    if [ "$HEIGHT" -lt 120 ] && [ "$Y" -lt 120 ]; then echo "$w"; return 0; fi
+    if [ "$WIDTH" -ge 40 ] && [ "$HEIGHT" -ge 20 ] && [ "$HEIGHT" -lt 120 ] && [ "$Y" -lt 120 ]; then
+      echo "$w"; return 0
+    fi
   done
   return 1
 }
 
 choose_from_tray_menu() {  # choose_from_tray_menu DOWNS: clicks the icon, walks the menu
+  visible_windows >"$work/before"
   xdotool mousemove --window "$icon" 10 10 click 1
   wait_for 10 menu_window || { echo "the tray menu did not open"; exit 1; }
-  # With no window manager nothing gives the menu the keyboard; give it.
-  xdotool windowfocus "$(menu_window)"
+  # The menu takes the keys that reach Tessary's windows. With no window
+  # manager nothing gives them the keyboard when none of them has it: give
+  # it to the menu then.
+  local focused
+  focused=$(xdotool getwindowfocus 2>/dev/null || true)
+  if ! visible_windows | grep -qx "$focused"; then xdotool windowfocus "$(menu_window)"; fi
   for _ in $(seq "$1"); do xdotool key Down; done
   xdotool key Return
 }

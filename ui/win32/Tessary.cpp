@@ -10,6 +10,7 @@
 #include "NoticeWindow.h"
 #include "SpoolerPrinterService.h"
 #include "WinApplication.h"
+#include "WinLocale.h"
 #include "WinModule.h"
 #include "WinText.h"
 #include "WinVersion.h"
@@ -20,6 +21,10 @@ int RunProgram(HINSTANCE instance) {
   using namespace tessary;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+
+  // The whole-number field reads the user's number and currency settings.
+  win::TWinLocaleSource locale;
+  SetDefaultLocaleSource(&locale);
 
   ui::TWinApplication app;
   win::TWinsockInterfaceSource interfaces;
@@ -33,6 +38,7 @@ int RunProgram(HINSTANCE instance) {
   mainWindow.FormCreate();
   const int exitCode = app.Run();
   app.SetMainWindow(nullptr);
+  SetDefaultLocaleSource(nullptr);
   return exitCode;
 }
 }  // namespace
