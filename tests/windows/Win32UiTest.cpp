@@ -318,6 +318,17 @@ TEST_F(Win32UiTest, ForcedCheckFromTheTrayMenuSwitchesWithTheNotice) {
   EXPECT_TRUE(app_.errors.empty());
 }
 
+TEST_F(Win32UiTest, WithTheBalloonOnTheNoticeStaysHidden) {
+  WriteSettings("[Work]\r\nIPMask=IP=192.0.2.10,\r\nPrinterName=Home Laser\r\n[Settings]\r\nBalloonNotify=1\r\n");
+  Start();
+  bool noticeUp = true;
+  printers_.onSet = [&] { noticeUp = IsWindowVisible(notice_->Handle()) != FALSE; };
+  Command(TMainWindow::kIPList, LBN_DBLCLK);  // a double click in the address list checks at once
+  EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Home Laser"});
+  EXPECT_FALSE(noticeUp);
+  EXPECT_EQ(notice_->Caption(), L"Switching to printer Home Laser") << "the balloon's text";
+}
+
 TEST_F(Win32UiTest, TrayTipIsCutTo127Characters) {
   Start();
   window_->Tray().SetHint(std::string(200, 'x'));

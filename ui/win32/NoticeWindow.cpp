@@ -130,6 +130,9 @@ LRESULT TWinNoticeWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam));
       return 0;
+    case WM_SETCURSOR:
+      if (cursorHook_ && cursorHook_()) return TRUE;
+      break;
     case WM_NCDESTROY: {
       const HWND window = window_;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "Services.h"
@@ -26,6 +27,9 @@ class TWinNoticeWindow : public INoticeWindow {
   void Show() override;
   void Hide() override;
 
+  // Asked on WM_SETCURSOR: true when it set the (busy) cursor itself.
+  void SetCursorHook(std::function<bool()> hook) { cursorHook_ = std::move(hook); }
+
   [[nodiscard]] HWND Handle() const { return window_; }
   [[nodiscard]] const std::wstring& Caption() const { return caption_; }
 
@@ -43,6 +47,7 @@ class TWinNoticeWindow : public INoticeWindow {
   UINT dpi_ = kDesignDpi;
   std::wstring caption_ = L"PrinterPanel";
   bool placed_ = false;
+  std::function<bool()> cursorHook_;
 };
 
 }  // namespace tessary::ui

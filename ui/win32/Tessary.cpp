@@ -30,6 +30,8 @@ int RunProgram(HINSTANCE instance) {
   win::TWinsockInterfaceSource interfaces;
   win::TSpoolerPrinterService printers;
   ui::TWinNoticeWindow notice(instance);
+  // The hourglass of a switch shows over the notice as well.
+  notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
   ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
                                           return win::ReadVersionEntry(win::ExecutablePath(),
                                                                        "FileVersion");
