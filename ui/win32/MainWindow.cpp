@@ -17,7 +17,7 @@ constexpr DWORD kLabel = kChild | SS_LEFT | SS_NOPREFIX;
 std::wstring Wide(const std::string& text) { return win::Widen(text); }
 
 // One control of the window: where it sits at 96 DPI and how it is made.
-struct ControlSpec {
+struct ControlDef {
   int id;
   const wchar_t* className;
   const wchar_t* text;
@@ -29,7 +29,7 @@ struct ControlSpec {
 };
 
 // Tab order first (the order of creation), then labels and bevels.
-const ControlSpec kControls[] = {
+const ControlDef kControls[] = {
     {TMainWindow::kIPList, WC_LISTBOXW, L"",
      kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, {10, 48, 616, 65}},
     {TMainWindow::kProfileCombo, WC_COMBOBOXW, L"",
@@ -60,9 +60,9 @@ const ControlSpec kControls[] = {
      {431, 143, 167, 13}},
 };
 
-bool IsLabel(const ControlSpec& spec) {
-  return lstrcmpW(spec.className, WC_STATICW) == 0 && spec.id != TMainWindow::kBevel1 &&
-         spec.id != TMainWindow::kBevel2;
+bool IsLabel(const ControlDef& def) {
+  return lstrcmpW(def.className, WC_STATICW) == 0 && def.id != TMainWindow::kBevel1 &&
+         def.id != TMainWindow::kBevel2;
 }
 
 void SetCheck(HWND button, bool checked) {
@@ -139,19 +139,19 @@ void TMainWindow::FormCreate() {
 }
 
 void TMainWindow::CreateControls() {
-  for (const ControlSpec& spec : kControls) {
+  for (const ControlDef& def : kControls) {
     const HWND control = CreateControl({.parent = window_,
-                                        .className = spec.className,
-                                        .text = spec.text,
-                                        .style = spec.style,
-                                        .exStyle = spec.exStyle,
-                                        .id = spec.id,
-                                        .bounds = spec.bounds,
+                                        .className = def.className,
+                                        .text = def.text,
+                                        .style = def.style,
+                                        .exStyle = def.exStyle,
+                                        .id = def.id,
+                                        .bounds = def.bounds,
                                         .dpi = dpi_});
-    const Sizing sizing = spec.id == kVersionLabel ? Sizing::TextRightAligned
-                          : IsLabel(spec)          ? Sizing::Text
+    const Sizing sizing = def.id == kVersionLabel ? Sizing::TextRightAligned
+                          : IsLabel(def)          ? Sizing::Text
                                                    : Sizing::Fixed;
-    controls_.push_back({control, spec.bounds, sizing, spec.bold, spec.dropDownHeight});
+    controls_.push_back({control, def.bounds, sizing, def.bold, def.dropDownHeight});
   }
   const HWND combo = Control(kProfileCombo);
   SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Work"));
@@ -159,12 +159,21 @@ void TMainWindow::CreateControls() {
   SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
+void TMainWindow::ApplyDpi() {
+  // The controls take the new fonts before the old ones are deleted.
+  GdiObject<HFONT> font(CreateTahoma(dpi_, false));
+  GdiObject<HFONT> boldFont(CreateTahoma(dpi_, true));
+  for (const Placed& placed : controls_)
+    SendMessageW(placed.window, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(placed.bold ? boldFont.Get() : font.Get()), FALSE);
+  font_.Swap(font);
+  boldFont_.Swap(boldFont);
+  Layout();
+}
+
 void TMainWindow::Layout() {
-  font_.Reset(CreateTahoma(dpi_, false));
-  boldFont_.Reset(CreateTahoma(dpi_, true));
   for (const Placed& placed : controls_) {
     const HFONT font = placed.bold ? boldFont_.Get() : font_.Get();
-    SendMessageW(placed.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     Bounds bounds = placed.bounds;
     bounds.height += placed.dropDownHeight;
     if (placed.sizing == Sizing::Fixed) {
@@ -310,14 +319,14 @@ void TMainWindow::OnCreate() {
                                         kStyle, kExStyle, dpi_);
   SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CreateControls();
-  Layout();
+  ApplyDpi();
 }
 
 void TMainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  Layout();
+  ApplyDpi();
 }
 
 LRESULT TMainWindow::OnCtlColorListBox(HDC dc, HWND list) {

@@ -91,6 +91,9 @@ class TMainWindow : public IMainWindow {
   LRESULT OnCtlColorListBox(HDC dc, HWND list);
 
   void CreateControls();
+  // Fonts for the window's DPI, then Layout.
+  void ApplyDpi();
+  // Places every control at its place scaled to the DPI; labels take the width of their text.
   void Layout();
   void BindModel();
   void ShowList(HWND list, const TListBox& model, std::vector<std::string>& shown);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace tessary::ui {
 
@@ -37,6 +38,7 @@ class GdiObject {
     handle_ = handle;
   }
   [[nodiscard]] Handle Get() const { return handle_; }
+  void Swap(GdiObject& other) noexcept { std::swap(handle_, other.handle_); }
 
  private:
   Handle handle_ = nullptr;
