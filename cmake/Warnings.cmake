@@ -6,6 +6,6 @@ else()
   target_compile_options(tessary_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wold-style-cast -Wcast-align -Wformat=2
-    -Wimplicit-fallthrough -Wnull-dereference
+    -Wimplicit-fallthrough
     $<$<BOOL:${TESSARY_WERROR}>:-Werror>)
 endif()

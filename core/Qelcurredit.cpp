@@ -8,8 +8,45 @@ namespace tessary {
 
 namespace {
 
-// Exact room for a candidate value beyond the Currency range.
-__extension__ typedef __int128 Wide;
+// A typed digit's candidate, exactly, although it may lie beyond the
+// Currency range: q * 10 + r with |r| < 10. (No 128-bit integer: 32-bit
+// targets have none.)
+struct TenfoldCount {
+  Currency q = 0;
+  int r = 0;
+
+  // 10 * c + s, for |s| at most 9 units of 10000.
+  static TenfoldCount Of(Currency c, Currency s) {
+    const Currency tens = s / 10;
+    TenfoldCount v;
+    // Saturating keeps every comparison with a Currency value right: such a
+    // sum is far outside the range either way.
+    if (tens > 0 && c > kMaxCurrency - tens) v.q = kMaxCurrency;
+    else if (tens < 0 && c < kMinCurrency - tens) v.q = kMinCurrency;
+    else v.q = c + tens;
+    v.r = static_cast<int>(s % 10);
+    return v;
+  }
+  // The sign of (this - limit).
+  [[nodiscard]] int Compare(Currency limit) const {
+    const Currency lq = limit / 10;
+    const int lr = static_cast<int>(limit % 10);
+    if (q > lq + 1) return 1;
+    if (q < lq - 1) return -1;
+    const Currency d = (q - lq) * 10 + (r - lr);
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+  }
+  [[nodiscard]] TenfoldCount Negated() const {
+    return {q == kMinCurrency ? kMaxCurrency : -q, -r};
+  }
+  [[nodiscard]] bool InRange() const { return Compare(kMaxCurrency) <= 0 && Compare(kMinCurrency) >= 0; }
+  // The value; only when InRange().
+  [[nodiscard]] Currency Value() const {
+    if (q > 0) return (q - 1) * 10 + (r + 10);
+    if (q < 0) return (q + 1) * 10 + (r - 10);
+    return r;
+  }
+};
 
 constexpr Currency kPow10[] = {1, 10, 100, 1000, 10000};
 constexpr char32_t kBackspace = 8;
@@ -31,9 +68,7 @@ Currency Div10HalfEven(Currency v) {
 
 // A refused value as the limit events receive it: one outside the Currency
 // range comes as the smallest count.
-Currency ToReported(Wide v) {
-  return v > kMaxCurrency || v < kMinCurrency ? kMinCurrency : static_cast<Currency>(v);
-}
+Currency ToReported(const TenfoldCount& v) { return v.InRange() ? v.Value() : kMinCurrency; }
 
 }  // namespace
 
@@ -349,36 +384,36 @@ void TQelCustomNumEdit::ApplyEntryChar(char32_t c) {
 }
 
 void TQelCustomNumEdit::ApplyDigit(int digit) {
-  const Wide c = value_;
-  const Wide w = Unit();
-  const Wide candidate = c * 10 + digit * SignFactor(negativeEntry_) * w;
-  if (candidate > UpperEntryLimit()) {
+  const Currency c = value_;
+  const Currency w = Unit();
+  const TenfoldCount candidate = TenfoldCount::Of(c, digit * SignFactor(negativeEntry_) * w);
+  if (candidate.Compare(UpperEntryLimit()) > 0) {
     ReportMaxExceeded(ToReported(candidate));
     RefreshEditText();
     return;
   }
-  if (candidate < LowerEntryLimit()) {
+  if (candidate.Compare(LowerEntryLimit()) < 0) {
     ReportMinExceeded(ToReported(candidate));
     RefreshEditText();
     return;
   }
-  Wide next = c >= 0 ? c * 10 + digit * w : c * 10 - digit * w;
-  if (next < 0) next = -next;
-  if (negativeEntry_) next = -next;
+  TenfoldCount next = TenfoldCount::Of(c, c >= 0 ? digit * w : -digit * w);
+  if (next.Compare(0) < 0) next = next.Negated();
+  if (negativeEntry_) next = next.Negated();
   // When the sign of the value and NegativeEntry disagree (after a paste or
   // a clamp) the new value can leave the Currency range although the
   // candidate did not; refuse it as the limit on that side.
-  if (next > kMaxCurrency) {
+  if (next.Compare(kMaxCurrency) > 0) {
     ReportMaxExceeded(ToReported(next));
     RefreshEditText();
     return;
   }
-  if (next < kMinCurrency) {
+  if (next.Compare(kMinCurrency) < 0) {
     ReportMinExceeded(ToReported(next));
     RefreshEditText();
     return;
   }
-  value_ = static_cast<Currency>(next);
+  value_ = next.Value();
   RefreshEditText();
 }
 

@@ -11,7 +11,11 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            iproute2 strace locales
            # windres, ld and the preprocessor windres runs, for the PE files of the version tests
            binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-           gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32)
+           gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32
+           # the Windows builds (mingw-w64, posix threads for GoogleTest) and Wine to run them;
+           # Wine's fonts, CUPS and X libraries are only recommended by Debian's wine
+           g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine libcups2
+           libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3)
 
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessary and runs every test: the normal build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets over
-# their corpora.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets over
+# their corpora, and the Windows builds (64-bit tested under Wine, 32-bit
+# built and checked).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -26,5 +27,15 @@ echo "== fuzz targets over their corpora"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 bash scripts/run-fuzz.sh build/fuzz 20
+
+echo "== Windows 64-bit: build, and test under Wine (private prefix, X server and cupsd)"
+cmake --preset win64
+cmake --build --preset win64 -j"$jobs"
+ctest --preset win64
+
+echo "== Windows 32-bit: build and check Tessary.exe (this machine runs no 32-bit code)"
+cmake --preset win32
+cmake --build --preset win32 -j"$jobs"
+bash scripts/check-pe-imports.sh i686-w64-mingw32-objdump build/win32/ui/win32/Tessary.exe
 
 echo "== all tests passed"

@@ -1,0 +1,472 @@
+// The Win32 front-end under Wine (with the private X server): the settings
+// window's layout, fonts and tab order, what it shows of the model and what
+// it forwards, the interval field, the tray icon, the notice window, the
+// window timer, the busy cursor and the message boxes.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "Fakes.h"
+#include "IniFile.h"
+#include "MainWindow.h"
+#include "NoticeWindow.h"
+#include "WinText.h"
+#include "resource.h"
+
+namespace tessary::ui {
+namespace {
+
+// The real application object, with its settings file in a folder of the
+// test's own and its message boxes recorded instead of shown.
+class TestApplication : public TWinApplication {
+ public:
+  std::string folder;
+  std::vector<std::string> errors;
+  std::vector<std::string> informations;
+  std::string ExecutablePath() override { return folder + "\\Tessary.exe"; }
+  void ShowError(const std::string&, const std::string& text) override { errors.push_back(text); }
+  void ShowInformation(const std::string&, const std::string& text) override {
+    informations.push_back(text);
+  }
+};
+
+// The fake spooler, telling the test when a printer is made the default.
+struct ProbingPrinters : fake::PrinterService {
+  std::function<void()> onSet;
+  void SetDefaultPrinter(const std::string& name) override {
+    if (onSet) onSet();
+    fake::PrinterService::SetDefaultPrinter(name);
+  }
+};
+
+// Handles every waiting message, as the message loop would.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+RECT ChildRect(HWND child) {
+  RECT rect;
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::vector<std::wstring> ListItems(HWND list) {
+  std::vector<std::wstring> items;
+  const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring item(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)), L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+    items.push_back(item);
+  }
+  return items;
+}
+
+std::string ReadIni(const std::string& folder, const char* section, const char* key) {
+  return TIniFile(folder + "\\Tessary.ini").ReadString(section, key, "<none>");
+}
+
+class Win32UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"tessary-ui-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(++counter_);
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    app_.folder = win::Narrow(folder_);
+
+    interfaces_.entries = {{{127, 0, 0, 1}, {255, 0, 0, 0}, {0, 0, 0, 0}, kIfUp | kIfLoopback},
+                           {{192, 0, 2, 10}, {255, 255, 255, 0}, {192, 0, 2, 255}, kIfUp | kIfBroadcast}};
+    printers_.printers = {"Office", "Home Laser"};
+    printers_.defaultPrinter = "Office";
+  }
+  void TearDown() override {
+    window_.reset();
+    notice_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(folder_), ec);
+  }
+  void WriteSettings(const std::string& text) {
+    const HANDLE file = CreateFileW((folder_ + L"\\Tessary.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  void Start() {
+    notice_ = std::make_unique<TWinNoticeWindow>(GetModuleHandleW(nullptr));
+    window_ = std::make_unique<TMainWindow>(
+        GetModuleHandleW(nullptr),
+        TMainWindow::Services{interfaces_, printers_, *notice_, app_, [] { return std::string("1.0.0.1"); }});
+    app_.SetMainWindow(window_.get());
+    window_->FormCreate();
+    Pump();
+  }
+  HWND Control(int id) const { return window_->Control(id); }
+  void Command(int id, int code) {
+    SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Control(id)));
+  }
+  void Type(HWND control, const std::wstring& keys) {
+    for (const wchar_t c : keys) {
+      SendMessageW(control, WM_KEYDOWN, 0, 0);  // no key of its own; the character follows
+      SendMessageW(control, WM_CHAR, c, 0);
+      SendMessageW(control, WM_KEYUP, 0, 0);
+    }
+  }
+
+  static inline int counter_ = 0;
+  std::wstring folder_;
+  TestApplication app_;
+  fake::InterfaceSource interfaces_;
+  ProbingPrinters printers_;
+  std::unique_ptr<TWinNoticeWindow> notice_;
+  std::unique_ptr<TMainWindow> window_;
+};
+
+TEST_F(Win32UiTest, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
+  Start();
+  if (WindowDpi(window_->Handle()) != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  RECT client;
+  GetClientRect(window_->Handle(), &client);
+  EXPECT_EQ(client.right, 634);
+  EXPECT_EQ(client.bottom, 349);
+
+  struct Case {
+    int id;
+    RECT expected;  // left, top, right, bottom
+  };
+  const Case cases[] = {
+      {TMainWindow::kIPList, {10, 48, 626, 113}},       {TMainWindow::kIPEdit, {248, 140, 425, 161}},
+      {TMainWindow::kPrinterList, {62, 167, 617, 289}}, {TMainWindow::kTimerEdit, {140, 308, 181, 329}},
+      {TMainWindow::kExitCheckBox, {408, 303, 626, 320}}, {TMainWindow::kBalloonCheckBox, {408, 326, 626, 343}},
+      {TMainWindow::kBevel1, {5, 127, 626, 129}},       {TMainWindow::kBevel2, {5, 295, 626, 297}},
+  };
+  for (const Case& c : cases) {
+    const RECT r = ChildRect(Control(c.id));
+    EXPECT_EQ(r.left, c.expected.left) << c.id;
+    EXPECT_EQ(r.top, c.expected.top) << c.id;
+    EXPECT_EQ(r.right, c.expected.right) << c.id;
+    EXPECT_EQ(r.bottom, c.expected.bottom) << c.id;
+  }
+  const RECT combo = ChildRect(Control(TMainWindow::kProfileCombo));
+  EXPECT_EQ(combo.left, 8);
+  EXPECT_EQ(combo.top, 140);
+  EXPECT_EQ(combo.right, 161);
+  // Labels start where they are placed and take the width of their text;
+  // the version label keeps its right edge.
+  for (const auto& [id, left, top] : {std::tuple{TMainWindow::kLabel1, 8, 29}, {TMainWindow::kLabel5, 8, 8},
+                                      {TMainWindow::kPrinterLabel, 146, 8}, {TMainWindow::kLabel7, 431, 143}}) {
+    const RECT r = ChildRect(Control(id));
+    EXPECT_EQ(r.left, left) << id;
+    EXPECT_EQ(r.top, top) << id;
+  }
+  EXPECT_EQ(ChildRect(Control(TMainWindow::kVersionLabel)).right, 634);
+}
+
+TEST_F(Win32UiTest, TahomaEightPointAndBoldWhereMarked) {
+  Start();
+  const UINT dpi = WindowDpi(window_->Handle());
+  for (const int id : {TMainWindow::kIPList, TMainWindow::kLabel1, TMainWindow::kLabel5,
+                       TMainWindow::kProfileCombo, TMainWindow::kTimerEdit, TMainWindow::kLabel2}) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control(id), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma") << id;
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, static_cast<int>(dpi), 72)) << id;
+    const bool bold = id == TMainWindow::kLabel1 || id == TMainWindow::kLabel5 || id == TMainWindow::kProfileCombo;
+    EXPECT_EQ(font.lfWeight, bold ? FW_BOLD : FW_NORMAL) << id;
+  }
+}
+
+TEST_F(Win32UiTest, TabMovesThroughTheControlsInOrder) {
+  Start();
+  const int order[] = {TMainWindow::kIPList,      TMainWindow::kProfileCombo, TMainWindow::kIPEdit,
+                       TMainWindow::kPrinterList, TMainWindow::kTimerEdit,    TMainWindow::kExitCheckBox,
+                       TMainWindow::kBalloonCheckBox, TMainWindow::kIPList};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+    EXPECT_EQ(GetNextDlgTabItem(window_->Handle(), Control(order[i]), FALSE), Control(order[i + 1]))
+        << "after " << order[i];
+}
+
+TEST_F(Win32UiTest, ShowsWhatTheModelHolds) {
+  WriteSettings("[Work]\r\nIPMask=192.0.2.\r\nPrinterName=home laser\r\n[Settings]\r\nExitOnSwitch=1\r\nBalloonNotify=0\r\nCheckInterval=45\r\n");
+  Start();
+  const auto lines = ListItems(Control(TMainWindow::kIPList));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], L" IP=192.0.2.10, Mask=255.255.255.0, Broadcast=192.0.2.255, Interface UP, "
+                     L"Broadcasts supported, Network interface");
+  EXPECT_EQ(ListItems(Control(TMainWindow::kPrinterList)), (std::vector<std::wstring>{L"Office", L"Home Laser"}));
+  EXPECT_EQ(SendMessageW(Control(TMainWindow::kPrinterList), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(WindowText(Control(TMainWindow::kPrinterLabel)), L"Office");
+  EXPECT_EQ(WindowText(Control(TMainWindow::kVersionLabel)), L"1.0.0.1");
+  EXPECT_EQ(WindowText(Control(TMainWindow::kIPEdit)), L"192.0.2.");
+  EXPECT_EQ(SendMessageW(Control(TMainWindow::kProfileCombo), CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(Control(TMainWindow::kExitCheckBox), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(Control(TMainWindow::kBalloonCheckBox), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(WindowText(Control(TMainWindow::kTimerEdit)), L"45");
+  EXPECT_EQ(window_->Tray().Tip(), L"Tessary\n\rDefault Printer: Office");
+  EXPECT_FALSE(IsWindowVisible(window_->Handle())) << "hidden at start";
+}
+
+TEST_F(Win32UiTest, ForwardsWhatTheUserChanges) {
+  Start();
+  SetWindowTextW(Control(TMainWindow::kIPEdit), L"198.51.100.");
+  EXPECT_EQ(window_->Form().Profiles[0].IPMask, "198.51.100.");
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "IPMask"), "198.51.100.");
+
+  SendMessageW(Control(TMainWindow::kPrinterList), LB_SETCURSEL, 1, 0);
+  Command(TMainWindow::kPrinterList, LBN_SELCHANGE);
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "PrinterName"), "Home Laser");
+
+  SendMessageW(Control(TMainWindow::kProfileCombo), CB_SETCURSEL, 1, 0);
+  Command(TMainWindow::kProfileCombo, CBN_SELCHANGE);
+  EXPECT_EQ(WindowText(Control(TMainWindow::kIPEdit)), L"") << "the Home profile is shown";
+
+  SendMessageW(Control(TMainWindow::kExitCheckBox), BM_CLICK, 0, 0);
+  EXPECT_TRUE(window_->Form().ExitCheckBox.Checked());
+  EXPECT_EQ(ReadIni(app_.folder, "Settings", "ExitOnSwitch"), "1");
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+TEST_F(Win32UiTest, IntervalFieldTakesDigitsLikeACalculator) {
+  Start();
+  window_->ShowInFront();
+  const HWND edit = Control(TMainWindow::kTimerEdit);
+  SetFocus(edit);  // entering selects all: the first digit replaces the value
+  Type(edit, L"120");
+  EXPECT_EQ(WindowText(edit), L"120");
+  Type(edit, L"\b");
+  EXPECT_EQ(WindowText(edit), L"12");
+  EXPECT_EQ(window_->Form().Timer.Interval(), 12000u);
+  EXPECT_EQ(ReadIni(app_.folder, "Settings", "CheckInterval"), "12");
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 2u) << "the caret is at the end after each key";
+  EXPECT_EQ(end, 2u);
+
+  // Forward delete changes nothing; letters and "." are swallowed.
+  SendMessageW(edit, WM_KEYDOWN, VK_DELETE, 0);
+  Type(edit, L"a.");
+  EXPECT_EQ(WindowText(edit), L"12");
+
+  // A paste that is not a number brings the old text back and reports the failure.
+  if (OpenClipboard(edit)) {
+    EmptyClipboard();
+    const wchar_t text[] = L"twelve";
+    const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    std::memcpy(GlobalLock(data), text, sizeof text);
+    GlobalUnlock(data);
+    SetClipboardData(CF_UNICODETEXT, data);
+    CloseClipboard();
+    SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(WindowText(edit), L"12");
+    ASSERT_EQ(app_.errors.size(), 1u);
+    // Pasted at the caret, so the whole text is what did not convert.
+    EXPECT_EQ(app_.errors[0], "'12twelve' is not a valid floating point value.");
+  }
+
+  SetFocus(Control(TMainWindow::kIPEdit));
+  Pump();
+  EXPECT_FALSE(window_->Form().TimerEdit.HasFocus());
+}
+
+TEST_F(Win32UiTest, MinimizeHidesToTheTrayAndSettingsBringsItBack) {
+  Start();
+  window_->ShowInFront();
+  ASSERT_TRUE(IsWindowVisible(window_->Handle()));
+  SendMessageW(window_->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(IsWindowVisible(window_->Handle()));
+  SendMessageW(window_->Handle(), WM_COMMAND, IDM_SETTINGS, 0);
+  EXPECT_TRUE(IsWindowVisible(window_->Handle()));
+  EXPECT_FALSE(IsIconic(window_->Handle()));
+}
+
+TEST_F(Win32UiTest, ClosingEndsTheProgramAndWritesNothing) {
+  Start();
+  const std::string before = ReadIni(app_.folder, "Work", "IPMask");
+  SendMessageW(window_->Handle(), WM_CLOSE, 0, 0);
+  app_.ProcessMessages();
+  EXPECT_TRUE(app_.Terminated());
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "IPMask"), before);
+}
+
+TEST_F(Win32UiTest, ForcedCheckFromTheTrayMenuSwitchesWithTheNotice) {
+  WriteSettings("[Work]\r\nIPMask=IP=192.0.2.10,\r\nPrinterName=Home Laser\r\n[Settings]\r\nBalloonNotify=0\r\n");
+  Start();
+  bool noticeUp = false;
+  printers_.onSet = [&] { noticeUp = IsWindowVisible(notice_->Handle()) != FALSE; };
+  SendMessageW(window_->Handle(), WM_COMMAND, IDM_FORCEDNETWORKCHECK, 0);
+  EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Home Laser"});
+  EXPECT_TRUE(noticeUp) << "the notice is up while the spooler is asked";
+  EXPECT_EQ(notice_->Caption(), L"Switching to printer Home Laser");
+  EXPECT_FALSE(IsWindowVisible(notice_->Handle())) << "and hidden again after the switch";
+  EXPECT_EQ(WindowText(Control(TMainWindow::kPrinterLabel)), L"Home Laser");
+  EXPECT_EQ(window_->Tray().Tip(), L"Tessary\n\rDefault Printer: Home Laser");
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+TEST_F(Win32UiTest, WithTheBalloonOnTheNoticeStaysHidden) {
+  WriteSettings("[Work]\r\nIPMask=IP=192.0.2.10,\r\nPrinterName=Home Laser\r\n[Settings]\r\nBalloonNotify=1\r\n");
+  Start();
+  bool noticeUp = true;
+  printers_.onSet = [&] { noticeUp = IsWindowVisible(notice_->Handle()) != FALSE; };
+  Command(TMainWindow::kIPList, LBN_DBLCLK);  // a double click in the address list checks at once
+  EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Home Laser"});
+  EXPECT_FALSE(noticeUp);
+  EXPECT_EQ(notice_->Caption(), L"Switching to printer Home Laser") << "the balloon's text";
+}
+
+TEST_F(Win32UiTest, TrayTipIsCutTo127Characters) {
+  Start();
+  window_->Tray().SetHint(std::string(200, 'x'));
+  EXPECT_EQ(window_->Tray().Tip().size(), 200u) << "the hint is kept whole";
+  EXPECT_EQ(CutText(std::wstring(200, L'x'), 127).size(), 127u);
+  // A surrogate pair is never split.
+  std::wstring pair(126, L'x');
+  pair += L"\U0001F5A8";
+  EXPECT_EQ(CutText(pair, 127).size(), 126u);
+}
+
+TEST(Win32Notice, TopmostStripWithThePictureOnThePanelFace) {
+  TWinNoticeWindow notice(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(notice.Handle());
+  EXPECT_TRUE(GetWindowLongPtrW(notice.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLongPtrW(notice.Handle(), GWL_STYLE) & WS_CAPTION);
+  EXPECT_FALSE(IsWindowVisible(notice.Handle()));
+  notice.SetCaption("Switching to printer Office");
+  notice.Show();
+  UpdateWindow(notice.Handle());
+  EXPECT_TRUE(IsWindowVisible(notice.Handle()));
+  const UINT dpi = WindowDpi(notice.Handle());
+  RECT client;
+  GetClientRect(notice.Handle(), &client);
+  EXPECT_EQ(client.right, Scale(432, dpi));
+  EXPECT_EQ(client.bottom, Scale(40, dpi));
+  if (dpi == 96) {
+    const HDC dc = GetDC(notice.Handle());
+    // The picture's top-left corner is background (panel face), its top row
+    // from x 4 is the sheet's outline.
+    EXPECT_EQ(GetPixel(dc, 8, 8), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(dc, 8 + 4, 8), RGB(0x3E, 0x75, 0x84));
+    EXPECT_EQ(GetPixel(dc, 8 + 5, 8 + 1), RGB(0xFF, 0xFF, 0xFF));
+    ReleaseDC(notice.Handle(), dc);
+  }
+  notice.Hide();
+  EXPECT_FALSE(IsWindowVisible(notice.Handle()));
+  EXPECT_EQ(notice.Caption(), L"Switching to printer Office") << "the panel keeps the text";
+}
+
+TEST(Win32Timer, TicksOnTheOwnersMessagesAndReportsWhenNoneIsLeft) {
+  const HWND owner = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  TWinTimerBackend timer(owner);
+  int ticks = 0;
+  timer.SetTickHandler([&] { ++ticks; });
+  timer.Start(10);
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  MSG message;
+  while (ticks == 0 && GetTickCount64() < deadline) {
+    if (PeekMessageW(&message, owner, WM_TIMER, WM_TIMER, PM_REMOVE)) timer.HandleTimer(message.wParam);
+    Sleep(1);
+  }
+  EXPECT_GT(ticks, 0);
+  timer.Stop();
+  DestroyWindow(owner);
+
+  TWinTimerBackend orphan(reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7ffe)));
+  try {
+    orphan.Start(1000);
+    FAIL() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Not enough timers available");
+  }
+}
+
+TEST_F(Win32UiTest, HourglassWhileBusy) {
+  Start();
+  app_.SetBusyCursor(true);
+  EXPECT_TRUE(SendMessageW(window_->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window_->Handle()),
+                           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  app_.SetBusyCursor(false);
+  EXPECT_FALSE(app_.SetCursorIfBusy());
+}
+
+// The real message boxes, read and closed from a timer that runs inside
+// their modal loop.
+struct SeenBox {
+  std::wstring title, text;
+  bool errorIcon = false;
+  bool informationIcon = false;
+};
+SeenBox g_seen;
+
+std::vector<COLORREF> IconPixels(HICON icon) {
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+BOOL CALLBACK ReadBox(HWND window, LPARAM) {
+  wchar_t className[32];
+  GetClassNameW(window, className, 32);
+  if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+  g_seen.title = WindowText(window);
+  g_seen.text = WindowText(GetDlgItem(window, 0xFFFF));
+  // The box's icon is the system's error or information icon, pixel for pixel.
+  HICON icon = nullptr;
+  for (HWND child = GetWindow(window, GW_CHILD); child && !icon; child = GetWindow(child, GW_HWNDNEXT))
+    if ((GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+  g_seen.errorIcon = icon && IconPixels(icon) == IconPixels(LoadIconW(nullptr, IDI_ERROR));
+  g_seen.informationIcon = icon && IconPixels(icon) == IconPixels(LoadIconW(nullptr, IDI_INFORMATION));
+  PostMessageW(window, WM_COMMAND, IDOK, 0);
+  return FALSE;
+}
+
+void CALLBACK CloseBoxTimer(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), ReadBox, 0);
+}
+
+TEST(Win32MessageBoxes, ErrorAndInformationBoxes) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, CloseBoxTimer);
+  TWinApplication app;
+  app.ShowError("Tessary", "Unable to write to C:\\Tessary.ini.");
+  EXPECT_EQ(g_seen.title, L"Tessary");
+  EXPECT_EQ(g_seen.text, L"Unable to write to C:\\Tessary.ini.");
+  EXPECT_TRUE(g_seen.errorIcon);
+  g_seen = {};
+  app.ShowInformation("Information", "Maximum value reached (3) digits");
+  EXPECT_EQ(g_seen.title, L"Information");
+  EXPECT_EQ(g_seen.text, L"Maximum value reached (3) digits");
+  EXPECT_TRUE(g_seen.informationIcon);
+  KillTimer(nullptr, timer);
+}
+
+}  // namespace
+}  // namespace tessary::ui

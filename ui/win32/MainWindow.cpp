@@ -1,0 +1,412 @@
+#include "MainWindow.h"
+
+#include <commctrl.h>
+
+#include "Errors.h"
+#include "WinText.h"
+#include "resource.h"
+
+namespace tessary::ui {
+
+namespace {
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+constexpr DWORD kChild = WS_CLIPSIBLINGS;
+constexpr DWORD kLabel = kChild | SS_LEFT | SS_NOPREFIX;
+
+std::wstring Wide(const std::string& text) { return win::Widen(text); }
+
+// One control of the window: where it sits at 96 DPI and how it is made.
+struct ControlDef {
+  int id;
+  const wchar_t* className;
+  const wchar_t* text;
+  DWORD style;
+  DWORD exStyle;
+  Bounds bounds;
+  bool bold = false;
+  int dropDownHeight = 0;
+};
+
+// Tab order first (the order of creation), then labels and bevels.
+const ControlDef kControls[] = {
+    {TMainWindow::kIPList, WC_LISTBOXW, L"",
+     kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, {10, 48, 616, 65}},
+    {TMainWindow::kProfileCombo, WC_COMBOBOXW, L"",
+     kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, {8, 140, 153, 21}, true, 60},
+    {TMainWindow::kIPEdit, WC_EDITW, L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+     {248, 140, 177, 21}},
+    {TMainWindow::kPrinterList, WC_LISTBOXW, L"",
+     kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE,
+     {62, 167, 555, 122}},
+    {TMainWindow::kTimerEdit, WC_EDITW, L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+     {140, 308, 41, 21}},
+    {TMainWindow::kExitCheckBox, WC_BUTTONW, L"Exit Application when printer is changed",
+     kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {408, 303, 218, 17}},
+    {TMainWindow::kBalloonCheckBox, WC_BUTTONW, L"Notify change with System Tray Balloon ",
+     kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {408, 326, 218, 17}},
+    {TMainWindow::kLabel1, WC_STATICW, L"Current IP Addresses:", kLabel, 0, {8, 29, 123, 13}, true},
+    {TMainWindow::kLabel3, WC_STATICW, L"IP Mask:", kLabel, 0, {201, 143, 41, 13}},
+    {TMainWindow::kLabel4, WC_STATICW, L"Printers:", kLabel, 0, {8, 167, 41, 13}},
+    {TMainWindow::kBevel1, WC_STATICW, L"", kChild | SS_ETCHEDHORZ, 0, {5, 127, 621, 2}},
+    {TMainWindow::kLabel5, WC_STATICW, L"Current Default Printer:", kLabel, 0, {8, 8, 132, 13}, true},
+    {TMainWindow::kPrinterLabel, WC_STATICW, L"Unknown!!", kLabel, 0, {146, 8, 52, 13}},
+    {TMainWindow::kBevel2, WC_STATICW, L"", kChild | SS_ETCHEDHORZ, 0, {5, 295, 621, 2}},
+    {TMainWindow::kLabel2, WC_STATICW, L"Check IP Addresses every", kLabel, 0, {8, 311, 126, 13}},
+    {TMainWindow::kLabel6, WC_STATICW, L"seconds", kLabel, 0, {187, 311, 39, 13}},
+    {TMainWindow::kVersionLabel, WC_STATICW, L"VersionLabel", kChild | SS_RIGHT | SS_NOPREFIX, 0,
+     {574, 0, 60, 13}},
+    {TMainWindow::kLabel7, WC_STATICW, L"matching anything in the list above", kLabel, 0,
+     {431, 143, 167, 13}},
+};
+
+bool IsLabel(const ControlDef& def) {
+  return lstrcmpW(def.className, WC_STATICW) == 0 && def.id != TMainWindow::kBevel1 &&
+         def.id != TMainWindow::kBevel2;
+}
+
+void SetCheck(HWND button, bool checked) {
+  SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+int Selection(HWND control, UINT getMessage) {
+  return static_cast<int>(SendMessageW(control, getMessage, 0, 0));
+}
+
+int TextWidth(HWND control, HFONT font, const std::wstring& text) {
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+}  // namespace
+
+TMainWindow::TMainWindow(HINSTANCE instance, const Services& services)
+    : instance_(instance), app_(services.app), services_(services) {
+  icon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TESSARY), IMAGE_ICON,
+                                        GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TESSARY), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
+  trayMenu_ = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_TRAYMENU));
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon_;
+  windowClass.hIconSm = smallIcon_;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExW(&windowClass);
+
+  // Created hidden; WM_CREATE makes the controls.
+  CreateWindowExW(kExStyle, kClassName, L"Tessary", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                  kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
+  if (!window_) throw Error(win::SystemErrorText(GetLastError()));
+
+  // The tray icon is there before FormCreate runs.
+  tray_ = std::make_unique<TWinTrayIcon>(window_, smallIcon_, trayMenu_);
+  tray_->Add();
+  timer_ = std::make_unique<TWinTimerBackend>(window_);
+  form_ = std::make_unique<TMainForm>(TMainForm::Services{
+      services.interfaces, services.printers, *tray_, services.notice, *timer_, app_,
+      services.fileVersion});
+  timerEdit_ = std::make_unique<TWinNumEdit>(Control(kTimerEdit), form_->TimerEdit, app_);
+  BindModel();
+}
+
+TMainWindow::~TMainWindow() {
+  // The model goes first: nothing may show into controls that are gone.
+  timerEdit_.reset();
+  form_.reset();
+  timer_.reset();
+  tray_.reset();
+  if (window_) DestroyWindow(window_);
+  if (trayMenu_) DestroyMenu(trayMenu_);
+  if (icon_) DestroyIcon(icon_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
+}
+
+void TMainWindow::FormCreate() {
+  Forward([this] { form_->FormCreate(); });
+}
+
+void TMainWindow::CreateControls() {
+  for (const ControlDef& def : kControls) {
+    const HWND control = CreateControl({.parent = window_,
+                                        .className = def.className,
+                                        .text = def.text,
+                                        .style = def.style,
+                                        .exStyle = def.exStyle,
+                                        .id = def.id,
+                                        .bounds = def.bounds,
+                                        .dpi = dpi_});
+    const Sizing sizing = def.id == kVersionLabel ? Sizing::TextRightAligned
+                          : IsLabel(def)          ? Sizing::Text
+                                                   : Sizing::Fixed;
+    controls_.push_back({control, def.bounds, sizing, def.bold, def.dropDownHeight});
+  }
+  const HWND combo = Control(kProfileCombo);
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Work"));
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Home"));
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+}
+
+void TMainWindow::ApplyDpi() {
+  // The controls take the new fonts before the old ones are deleted.
+  GdiObject<HFONT> font(CreateTahoma(dpi_, false));
+  GdiObject<HFONT> boldFont(CreateTahoma(dpi_, true));
+  for (const Placed& placed : controls_)
+    SendMessageW(placed.window, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(placed.bold ? boldFont.Get() : font.Get()), FALSE);
+  font_.Swap(font);
+  boldFont_.Swap(boldFont);
+  Layout();
+}
+
+void TMainWindow::Layout() {
+  for (const Placed& placed : controls_) {
+    const HFONT font = placed.bold ? boldFont_.Get() : font_.Get();
+    Bounds bounds = placed.bounds;
+    bounds.height += placed.dropDownHeight;
+    if (placed.sizing == Sizing::Fixed) {
+      PlaceControl(placed.window, bounds, dpi_);
+      continue;
+    }
+    // Labels take the width of their text; the version label keeps its right edge.
+    const int width = TextWidth(placed.window, font, WindowText(placed.window));
+    const int right = Scale(bounds.left + bounds.width, dpi_);
+    const int left = placed.sizing == Sizing::TextRightAligned ? right - width : Scale(bounds.left, dpi_);
+    SetWindowPos(placed.window, nullptr, left, Scale(bounds.top, dpi_), width,
+                 Scale(bounds.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TMainWindow::BindModel() {
+  TMainForm& form = *form_;
+  form.IPList.ViewChanged = [this] { ShowList(Control(kIPList), form_->IPList, shownAddresses_); };
+  form.PrinterList.ViewChanged = [this] {
+    ShowList(Control(kPrinterList), form_->PrinterList, shownPrinters_);
+  };
+  form.ProfileCombo.ViewChanged = [this] {
+    SendMessageW(Control(kProfileCombo), CB_SETCURSEL,
+                 static_cast<WPARAM>(form_->ProfileCombo.ItemIndex()), 0);
+  };
+  form.PrinterLabel.ViewChanged = [this] { ShowLabel(kPrinterLabel, form_->PrinterLabel.Caption()); };
+  form.VersionLabel.ViewChanged = [this] { ShowLabel(kVersionLabel, form_->VersionLabel.Caption()); };
+  form.IPEdit.ViewChanged = [this] {
+    SetWindowTextIfDifferent(Control(kIPEdit), Wide(form_->IPEdit.Text()));
+  };
+  form.ExitCheckBox.ViewChanged = [this] {
+    SetCheck(Control(kExitCheckBox), form_->ExitCheckBox.Checked());
+  };
+  form.BalloonCheckBox.ViewChanged = [this] {
+    SetCheck(Control(kBalloonCheckBox), form_->BalloonCheckBox.Checked());
+  };
+}
+
+void TMainWindow::ShowList(HWND list, const TListBox& model, std::vector<std::string>& shown) {
+  if (shown != model.Items()) {
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const std::string& item : model.Items())
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    shown = model.Items();
+  }
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(model.ItemIndex()), 0);
+}
+
+void TMainWindow::ShowLabel(int id, const std::string& caption) {
+  SetWindowTextIfDifferent(Control(id), Wide(caption));
+  Layout();
+}
+
+void TMainWindow::ShowInFront() {
+  if (!IsWindowVisible(window_)) {
+    if (!placed_) {
+      // Centred on the screen the first time; afterwards where it was left.
+      RECT rect;
+      GetWindowRect(window_, &rect);
+      const int width = rect.right - rect.left;
+      const int height = rect.bottom - rect.top;
+      SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                   (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      placed_ = true;
+    }
+    ShowWindow(window_, SW_SHOW);
+  }
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  BringWindowToTop(window_);
+  SetForegroundWindow(window_);
+}
+
+void TMainWindow::Close() {
+  // The program ends: the loop takes the quit request once this handler has
+  // returned, and the windows are destroyed after it.
+  ShowWindow(window_, SW_HIDE);
+  app_.Terminate();
+}
+
+LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<TMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (tray_ && message == tray_->TaskbarCreatedMessage()) {
+    tray_->Add();
+    return 0;
+  }
+  switch (message) {
+    case WM_CREATE:
+      OnCreate();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_TIMER:
+      if (timer_ && timer_->HandleTimer(wParam)) return 0;
+      break;
+    case TWinTrayIcon::kCallbackMessage:
+      if (tray_) tray_->HandleCallback(lParam);
+      return 0;
+    case WM_SYSCOMMAND:
+      if (OnSysCommand(wParam)) return 0;
+      break;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_SETCURSOR:
+      if (app_.SetCursorIfBusy()) return TRUE;
+      break;
+    case WM_CTLCOLORLISTBOX:
+      return OnCtlColorListBox(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND window = window_;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TMainWindow::OnCreate() {
+  dpi_ = WindowDpi(window_);
+  const SIZE size = WindowSizeForClient(Scale(kClientWidth, dpi_), Scale(kClientHeight, dpi_),
+                                        kStyle, kExStyle, dpi_);
+  SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CreateControls();
+  ApplyDpi();
+}
+
+void TMainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ApplyDpi();
+}
+
+LRESULT TMainWindow::OnCtlColorListBox(HDC dc, HWND list) {
+  // The address list is flat on the window's face.
+  if (list == Control(kIPList)) {
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  }
+  return DefWindowProcW(window_, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
+                        reinterpret_cast<LPARAM>(list));
+}
+
+bool TMainWindow::OnSysCommand(WPARAM command) {
+  // Minimizing hides the window and its taskbar button; the tray icon stays.
+  if ((command & 0xFFF0) == SC_MINIMIZE) {
+    ShowWindow(window_, SW_HIDE);
+    return true;
+  }
+  return false;
+}
+
+void TMainWindow::OnCommand(int id, int code, HWND control) {
+  if (!form_) return;
+  if (!control) {
+    OnMenuCommand(id);
+    return;
+  }
+  TMainForm& form = *form_;
+  switch (id) {
+    case kIPList:
+      if (code == LBN_DBLCLK) Forward([&] { form.IPListDblClick(); });
+      break;
+    case kPrinterList:
+      if (code == LBN_SELCHANGE) {
+        form.PrinterList.SetItemIndex(Selection(control, LB_GETCURSEL));
+        Forward([&] { form.PrinterListClick(); });
+      }
+      break;
+    case kProfileCombo:
+      if (code == CBN_SELCHANGE) {
+        form.ProfileCombo.SetItemIndex(Selection(control, CB_GETCURSEL));
+        Forward([&] { form.ProfileComboChange(); });
+      }
+      break;
+    case kIPEdit:
+      if (code == EN_CHANGE)
+        Forward([&] { form.IPEdit.SetText(win::Narrow(WindowText(control))); });
+      break;
+    case kTimerEdit:
+      if (timerEdit_) timerEdit_->HandleNotification(code);
+      break;
+    case kExitCheckBox:
+      if (code == BN_CLICKED)
+        Forward([&] { form.ExitCheckBox.SetChecked(IsChecked(control)); });
+      break;
+    case kBalloonCheckBox:
+      if (code == BN_CLICKED)
+        Forward([&] { form.BalloonCheckBox.SetChecked(IsChecked(control)); });
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainWindow::OnMenuCommand(int id) {
+  TMainForm& form = *form_;
+  switch (id) {
+    case IDM_SETTINGS:
+      Forward([&] { form.Settings1Click(); });
+      break;
+    case IDM_FORCEDNETWORKCHECK:
+      Forward([&] { form.ForcedNetworkCheck1Click(); });
+      break;
+    case IDM_EXIT:
+      Forward([&] { form.Exit1Click(); });
+      break;
+    default:
+      break;  // Enter and Escape in the window (IDOK, IDCANCEL) do nothing
+  }
+}
+
+}  // namespace tessary::ui

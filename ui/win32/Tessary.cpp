@@ -1,0 +1,57 @@
+// Tessary: the program entry of the Windows build.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <exception>
+
+#include "Errors.h"
+#include "MainWindow.h"
+#include "NoticeWindow.h"
+#include "SpoolerPrinterService.h"
+#include "WinApplication.h"
+#include "WinLocale.h"
+#include "WinModule.h"
+#include "WinText.h"
+#include "WinVersion.h"
+#include "WinsockInterfaceSource.h"
+
+namespace {
+int RunProgram(HINSTANCE instance) {
+  using namespace tessary;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  // The whole-number field reads the user's number and currency settings.
+  win::TWinLocaleSource locale;
+  SetDefaultLocaleSource(&locale);
+
+  ui::TWinApplication app;
+  win::TWinsockInterfaceSource interfaces;
+  win::TSpoolerPrinterService printers;
+  ui::TWinNoticeWindow notice(instance);
+  // The hourglass of a switch shows over the notice as well.
+  notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
+  ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
+                                          return win::ReadVersionEntry(win::ExecutablePath(),
+                                                                       "FileVersion");
+                                        }});
+  app.SetMainWindow(&mainWindow);
+  mainWindow.FormCreate();
+  const int exitCode = app.Run();
+  app.SetMainWindow(nullptr);
+  SetDefaultLocaleSource(nullptr);
+  return exitCode;
+}
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  try {
+    return RunProgram(instance);
+  } catch (const std::exception& e) {
+    // Only a window that cannot be made gets here; handlers have their own boundary.
+    const std::wstring text = tessary::win::Widen(tessary::ErrorDisplayText(e.what()));
+    MessageBoxW(nullptr, text.c_str(), L"Tessary", MB_OK | MB_ICONERROR);
+    return 1;
+  }
+}

@@ -1,0 +1,96 @@
+#include "TrayIcon.h"
+
+#include "WinText.h"
+
+namespace tessary::ui {
+
+std::wstring CutText(const std::wstring& text, std::size_t count) {
+  if (text.size() <= count) return text;
+  std::size_t end = count;
+  if (end > 0 && IS_HIGH_SURROGATE(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+namespace {
+template <std::size_t N>
+void Copy(wchar_t (&field)[N], const std::wstring& text) {
+  const std::wstring cut = CutText(text, N - 1);
+  lstrcpynW(field, cut.c_str(), static_cast<int>(N));
+}
+}  // namespace
+
+TWinTrayIcon::TWinTrayIcon(HWND owner, HICON icon, HMENU menu)
+    : owner_(owner), icon_(icon), menu_(menu), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
+
+TWinTrayIcon::~TWinTrayIcon() { Remove(); }
+
+NOTIFYICONDATAW TWinTrayIcon::Data(UINT flags) const {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = owner_;
+  data.uID = 0;
+  data.uFlags = flags;
+  data.uCallbackMessage = kCallbackMessage;
+  data.hIcon = icon_;
+  // The shell takes 127 characters of the tip; an empty hint gives no tip.
+  if (!tip_.empty()) Copy(data.szTip, CutText(tip_, kMaxHint));
+  return data;
+}
+
+bool TWinTrayIcon::Add() {
+  NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | (tip_.empty() ? 0u : NIF_TIP));
+  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  return added_;
+}
+
+void TWinTrayIcon::Remove() {
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(0);
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  added_ = false;
+}
+
+void TWinTrayIcon::SetHint(const std::string& hint) {
+  tip_ = win::Widen(hint);
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(NIF_TIP);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+bool TWinTrayIcon::ShowBalloon(const std::string& title, const std::string& text,
+                               BalloonIcon icon, int timeoutSeconds) {
+  // A balloon still up is taken down first.
+  NOTIFYICONDATAW data = Data(NIF_INFO);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+
+  data = Data(NIF_INFO);
+  Copy(data.szInfo, win::Widen(text));        // 255 characters
+  Copy(data.szInfoTitle, win::Widen(title));  // 63 characters
+  static constexpr DWORD kIcons[] = {NIIF_NONE, NIIF_INFO, NIIF_WARNING, NIIF_ERROR};
+  data.dwInfoFlags = kIcons[static_cast<int>(icon) & 3];
+  data.uTimeout = static_cast<UINT>(timeoutSeconds < 0 ? 0 : timeoutSeconds) * 1000u;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void TWinTrayIcon::HandleCallback(LPARAM mouseMessage) {
+  switch (static_cast<UINT>(mouseMessage)) {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      ShowMenu();
+      break;
+    default:
+      break;
+  }
+}
+
+void TWinTrayIcon::ShowMenu() {
+  POINT cursor;
+  GetCursorPos(&cursor);
+  // Without being the foreground window first, the menu would not close
+  // when the user clicks elsewhere.
+  SetForegroundWindow(owner_);
+  TrackPopupMenu(GetSubMenu(menu_, 0), TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, owner_, nullptr);
+  PostMessageW(owner_, WM_NULL, 0, 0);
+}
+
+}  // namespace tessary::ui

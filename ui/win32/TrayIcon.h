@@ -1,0 +1,51 @@
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "Services.h"
+
+namespace tessary::ui {
+
+// The notification-area icon, owned by a window that receives its mouse
+// messages as `kCallbackMessage` and hands them to HandleCallback.
+class TWinTrayIcon : public ITrayIcon {
+ public:
+  static constexpr UINT kCallbackMessage = WM_APP + 1;
+  static constexpr std::size_t kMaxHint = 127;
+
+  TWinTrayIcon(HWND owner, HICON icon, HMENU menu);
+  ~TWinTrayIcon() override;
+  TWinTrayIcon(const TWinTrayIcon&) = delete;
+  TWinTrayIcon& operator=(const TWinTrayIcon&) = delete;
+
+  void SetHint(const std::string& hint) override;
+  bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
+                   int timeoutSeconds) override;
+
+  // Puts the icon in the notification area (again, after a new taskbar).
+  bool Add();
+  void Remove();
+  // The owner window's kCallbackMessage: either button opens the menu.
+  void HandleCallback(LPARAM mouseMessage);
+  // The registered "TaskbarCreated" message, after which the icon is added again.
+  [[nodiscard]] UINT TaskbarCreatedMessage() const { return taskbarCreated_; }
+  [[nodiscard]] const std::wstring& Tip() const { return tip_; }
+
+ private:
+  NOTIFYICONDATAW Data(UINT flags) const;
+  void ShowMenu();
+
+  HWND owner_;
+  HICON icon_;
+  HMENU menu_;
+  std::wstring tip_ = L"Tessary";
+  bool added_ = false;
+  UINT taskbarCreated_;
+};
+
+// A text cut to at most `count` UTF-16 units, never inside a surrogate pair.
+[[nodiscard]] std::wstring CutText(const std::wstring& text, std::size_t count);
+
+}  // namespace tessary::ui

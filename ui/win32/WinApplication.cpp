@@ -1,0 +1,84 @@
+#include "WinApplication.h"
+
+#include "WinModule.h"
+#include "WinText.h"
+
+namespace tessary::ui {
+
+int TWinApplication::Run() {
+  MSG message;
+  while (!terminated_) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      terminated_ = true;
+      exitCode_ = static_cast<int>(message.wParam);
+      break;
+    }
+    Dispatch(message);
+  }
+  return exitCode_;
+}
+
+void TWinApplication::ProcessMessages() {
+  MSG message;
+  while (!terminated_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // A quit request taken here ends the loop once the running handler returns.
+    if (message.message == WM_QUIT) {
+      terminated_ = true;
+      exitCode_ = static_cast<int>(message.wParam);
+      break;
+    }
+    Dispatch(message);
+  }
+}
+
+void TWinApplication::Dispatch(MSG& message) {
+  // Tab and the arrow keys move between the settings window's controls.
+  const HWND main = mainWindow_ ? mainWindow_->Handle() : nullptr;
+  if (main && IsWindowVisible(main) && IsDialogMessageW(main, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+void TWinApplication::Terminate() { PostQuitMessage(0); }
+
+void TWinApplication::SetBusyCursor(bool busy) {
+  busy_ = busy;
+  SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+bool TWinApplication::SetCursorIfBusy() const {
+  if (!busy_) return false;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  return true;
+}
+
+void TWinApplication::MessageBoxFor(const std::string& title, const std::string& text, UINT icon) {
+  const HWND main = mainWindow_ ? mainWindow_->Handle() : nullptr;
+  const HWND owner = main && IsWindowVisible(main) ? main : nullptr;
+  // Without a visible owner the box still comes to the front and keeps the
+  // program's windows waiting.
+  const UINT flags = MB_OK | icon | (owner ? 0u : MB_TASKMODAL | MB_SETFOREGROUND);
+  MessageBoxW(owner, win::Widen(text).c_str(), win::Widen(title).c_str(), flags);
+}
+
+void TWinApplication::ShowError(const std::string& title, const std::string& text) {
+  MessageBoxFor(title, text, MB_ICONERROR);
+}
+
+void TWinApplication::ShowInformation(const std::string& title, const std::string& text) {
+  MessageBoxFor(title, text, MB_ICONINFORMATION);
+}
+
+void TWinApplication::ShowMainWindow() {
+  if (mainWindow_) mainWindow_->ShowInFront();
+}
+
+void TWinApplication::CloseMainWindow() {
+  if (mainWindow_) mainWindow_->Close();
+}
+
+std::string TWinApplication::ExecutablePath() { return win::ExecutablePath(); }
+
+}  // namespace tessary::ui

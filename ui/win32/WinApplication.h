@@ -1,0 +1,52 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "Services.h"
+
+namespace tessary::ui {
+
+// What the application needs of the settings window.
+class IMainWindow {
+ public:
+  virtual ~IMainWindow() = default;
+  [[nodiscard]] virtual HWND Handle() const = 0;
+  virtual void ShowInFront() = 0;
+  virtual void Close() = 0;
+};
+
+// The application object: the message loop, ProcessMessages, the screen
+// cursor and the message boxes.
+class TWinApplication : public IApplication {
+ public:
+  void SetMainWindow(IMainWindow* window) { mainWindow_ = window; }
+
+  // Runs the message loop until the program is told to end; the exit code.
+  int Run();
+  [[nodiscard]] bool Terminated() const { return terminated_; }
+  [[nodiscard]] bool Busy() const { return busy_; }
+
+  void ProcessMessages() override;
+  void Terminate() override;
+  void SetBusyCursor(bool busy) override;
+  void ShowError(const std::string& title, const std::string& text) override;
+  void ShowInformation(const std::string& title, const std::string& text) override;
+  void ShowMainWindow() override;
+  void CloseMainWindow() override;
+  std::string ExecutablePath() override;
+
+  // Gives a window's WM_SETCURSOR the hourglass while busy; true when it did.
+  bool SetCursorIfBusy() const;
+
+ private:
+  void Dispatch(MSG& message);
+  void MessageBoxFor(const std::string& title, const std::string& text, UINT icon);
+
+  IMainWindow* mainWindow_ = nullptr;
+  bool terminated_ = false;
+  int exitCode_ = 0;
+  bool busy_ = false;
+};
+
+}  // namespace tessary::ui

@@ -1,0 +1,28 @@
+#include "WindowTimer.h"
+
+#include "Errors.h"
+
+namespace tessary::ui {
+
+void TWinTimerBackend::Start(std::uint32_t intervalMs) {
+  // SetTimer on a running id restarts its count.
+  if (!SetTimer(owner_, kTimerId, intervalMs, nullptr)) {
+    running_ = false;
+    throw Error("Not enough timers available");
+  }
+  running_ = true;
+}
+
+void TWinTimerBackend::Stop() {
+  if (!running_) return;
+  KillTimer(owner_, kTimerId);
+  running_ = false;
+}
+
+bool TWinTimerBackend::HandleTimer(WPARAM id) {
+  if (id != kTimerId) return false;
+  if (running_ && onTick_) onTick_();
+  return true;
+}
+
+}  // namespace tessary::ui
