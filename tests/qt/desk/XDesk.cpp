@@ -1,11 +1,13 @@
 #include "XDesk.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -20,12 +22,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testkit::RunTool;
 
-Child::Child(const std::vector<std::string>& argv, const fs::path& log) {
+Child::Child(const std::vector<std::string>& argv, const fs::path& log, int fd3) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
   std::vector<std::string> args = argv;
   std::vector<char*> cargs;
   for (auto& a : args) cargs.push_back(a.data());
@@ -82,26 +85,24 @@ std::string DeskUnavailableReason() {
 }
 
 VirtualDesk::VirtualDesk(const fs::path& logFolder) : logs_(logFolder) {
-  for (int n = 90; n <= 140 && display_.empty(); ++n) {
-    const std::string name = ":" + std::to_string(n);
-    if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-        fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-      continue;
-    server_.emplace(std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24",
-                                             "-nolisten", "tcp"},
-                    logs_ / "xvfb.log");
-    const bool up = WaitUntil(10s, [&] {
-      return server_->Running() &&
-             RunTool({"xwininfo", "-display", name, "-root"}).status == 0;
-    });
-    if (up) {
-      display_ = name;
-    } else {
-      server_.reset();  // taken meanwhile, or failed: try the next number
-    }
-  }
-  if (display_.empty()) throw std::runtime_error("no free X display");
+  // Xvfb picks a free display itself and writes its number to descriptor 3.
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  // -noreset: the server must not restart when its last client leaves.
+  server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
+                                           "1024x768x24", "-nolisten", "tcp"},
+                  logs_ / "xvfb.log", pipeFds[1]);
+  close(pipeFds[1]);
+  std::string number;
+  pollfd wait{pipeFds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&wait, 1, 10000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
+  if (!WaitUntil(10s, [] { return RunTool({"xwininfo", "-root"}).status == 0; }))
+    throw std::runtime_error("Xvfb on " + display_ + " does not answer");
   StartTrayHost();
 }
 
@@ -111,12 +112,24 @@ VirtualDesk::~VirtualDesk() {
 }
 
 void VirtualDesk::StartTrayHost() {
-  tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
-                                         "--widthtype", "request", "--height", "24",
-                                         "--SetDockType", "true", "--transparent", "false"},
-                logs_ / "trayer.log");
-  if (!WaitUntil(10s, [] { return !VisibleWindowsOfClass("trayer").empty(); }))
-    throw std::runtime_error("trayer did not start");
+  std::string failures;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                           "--widthtype", "request", "--height", "24",
+                                           "--SetDockType", "true", "--transparent", "false"},
+                  logs_ / "trayer.log");
+    if (WaitUntil(10s, [this] {
+          return !VisibleWindowsOfClass("trayer").empty() || !tray_->Running();
+        }) &&
+        tray_->Running())
+      return;
+    tray_.reset();
+    failures += " attempt " + std::to_string(attempt + 1) + " ended;";
+  }
+  std::ifstream log(logs_ / "trayer.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  throw std::runtime_error("trayer did not start on " + display_ + ":" + failures + " " + text.str());
 }
 
 void VirtualDesk::RestartTrayHost() {

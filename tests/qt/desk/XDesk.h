@@ -20,7 +20,8 @@ namespace tessary::desk {
 // reaped when the object goes.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::filesystem::path& log);
+  // `fd3`, when given, becomes the child's file descriptor 3.
+  Child(const std::vector<std::string>& argv, const std::filesystem::path& log, int fd3 = -1);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -42,7 +43,7 @@ bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& d
 // Why the desktop cannot be had on this machine, or empty when it can.
 std::string DeskUnavailableReason();
 
-// Xvfb on the first free display from :90, with trayer docked at its top.
+// Xvfb on a display number it picks itself, with trayer docked at its top.
 // Sets DISPLAY for this process and its children.
 class VirtualDesk {
  public:
