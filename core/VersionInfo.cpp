@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <ios>
+#include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace tessary {
 namespace {
@@ -36,26 +36,30 @@ class MemorySource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// Through stdio rather than a stream: a stream sets up the C++ locale, which
+// costs the tray program several hundred KiB of memory at start-up.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(const std::string& path) : in_(path, std::ios::binary) {
-    if (!in_.is_open()) return;
-    in_.seekg(0, std::ios::end);
-    const std::streamoff end = in_.tellg();
-    if (in_ && end > 0) size_ = static_cast<std::uint64_t>(end);
+  explicit FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (!file_ || std::fseek(file_.get(), 0, SEEK_END) != 0) return;
+    const long end = std::ftell(file_.get());
+    if (end > 0) size_ = static_cast<std::uint64_t>(end);
   }
   [[nodiscard]] std::uint64_t Size() const override { return size_; }
   bool Read(std::uint64_t offset, std::span<std::uint8_t> out) override {
     if (!Holds(offset, out.size())) return false;
     if (out.empty()) return true;
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return in_.gcount() == static_cast<std::streamsize>(out.size());
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+        std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0)
+      return false;
+    return std::fread(out.data(), 1, out.size(), file_.get()) == out.size();
   }
 
  private:
-  std::ifstream in_;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
   std::uint64_t size_ = 0;  // 0 also for anything that cannot be measured
 };
 

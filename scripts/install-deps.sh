@@ -5,7 +5,8 @@ set -euo pipefail
 what=${1:-test}
 
 run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
-          cups-daemon cups-client xvfb trayer xdotool x11-utils imagemagick fonts-dejavu-core)
+          cups-daemon cups-client xvfb trayer xdotool x11-utils imagemagick fonts-dejavu-core
+          fonts-liberation2)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            iproute2 strace locales
            # windres, ld and the preprocessor windres runs, for the PE files of the version tests

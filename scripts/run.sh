@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs what Tessary needs (Debian 12, as root), builds it (release preset)
+# and starts it on this machine's CUPS and network interfaces.
+# With a desktop ($DISPLAY set) Tessary runs there, in the foreground. Without
+# one it starts a virtual display (Xvfb) with a tray host (trayer), runs
+# Tessary there in the background, opens its settings window, saves a
+# screenshot and prints how to look and how to stop.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh run
+cmake --preset release
+cmake --build --preset release -j"$(nproc)" --target Tessary
+exe="$PWD/build/release/ui/qt/Tessary"
+echo "Tessary: $exe"
+echo "Settings file: $(dirname "$exe")/Tessary.ini"
+
+# The machine's print scheduler must be running; start it where it is not.
+if ! lpstat -r >/dev/null 2>&1; then
+  if [ -d /run/systemd/system ]; then systemctl start cups; else setsid cupsd; fi
+  for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+echo "Printers: $(lpstat -e 2>/dev/null | tr '\n' ' ')"
+echo "$(lpstat -d 2>/dev/null || true)"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$exe"
+fi
+
+# No display: a virtual one with a tray host.
+for n in $(seq 20 80); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+done
+export DISPLAY=":$n"
+setsid Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+setsid trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+  --transparent false >/dev/null 2>&1 &
+tray=$!
+sleep 1
+setsid "$exe" >/tmp/tessary-run.log 2>&1 &
+app=$!
+
+# Open the settings window from the tray menu (left click, "Settings").
+icon=
+for _ in $(seq 150); do
+  icon=$(xdotool search --onlyvisible --class Tessary 2>/dev/null | head -n 1) && [ -n "$icon" ] && break
+  sleep 0.1
+done
+if [ -n "$icon" ]; then
+  xdotool mousemove --window "$icon" 8 8 click 1
+  sleep 0.5
+  xdotool key Down Return
+  sleep 1
+fi
+shot=/tmp/tessary-screen.png
+import -window root "$shot"
+
+cat <<TEXT
+
+Tessary runs on the virtual display $DISPLAY (Xvfb $xvfb, trayer $tray, Tessary $app).
+Screenshot of the screen: $shot
+To look again:    DISPLAY=$DISPLAY import -window root $shot
+To use the tray:  DISPLAY=$DISPLAY xdotool search --onlyvisible --class Tessary   (then
+                  xdotool mousemove --window ID 8 8 click 1 opens the menu)
+To stop:          kill $app $tray $xvfb
+TEXT

@@ -1,0 +1,188 @@
+// The real Tessary executable end to end: a virtual desktop with a tray host,
+// a private cupsd and a network namespace whose veth line holds the "Work"
+// mask. The tray menu is opened with real clicks on the docked icon. What the
+// program shows is read from its trace (TESSARY_TRACE), which logs the tray
+// tip and the label as the widgets hold them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "LinuxTestKit.h"
+#include "RealParts.h"
+#include "XDesk.h"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desk::WindowId;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string WithoutCR(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+fs::path ScreenshotFolder() {
+  const char* env = std::getenv("TESSARY_SCREENSHOTS");
+  fs::path folder = env && *env ? fs::path(env) : fs::current_path() / "screenshots";
+  fs::create_directories(folder);
+  return folder;
+}
+
+class TrayEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TESSARY_NEED_REAL_PARTS(testkit::CupsUnavailableReason());
+    TESSARY_NEED_REAL_PARTS(testkit::NetnsUnavailableReason());
+    TESSARY_NEED_REAL_PARTS(desk::DeskUnavailableReason());
+    dir_.emplace("qt-e2e");
+    cups_.emplace();
+    cups_->Start();
+    cups_->AddPrinter("HomeInkjet");
+    cups_->AddPrinter("WorkLaser");
+    cups_->SetServerDefault("HomeInkjet");
+    desk_.emplace(dir_->Path());
+    ns_.emplace();
+    const std::string link = ns_->LinkName('a');
+    ns_->IpBatch({"link add " + link + " type veth peer name " + ns_->LinkName('b'),
+                  "addr add 192.0.2.10/24 brd + dev " + link, "link set " + link + " up",
+                  "link set " + ns_->LinkName('b') + " up"});
+    app_ = dir_->Path() / "app";
+    fs::create_directories(app_);
+    fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
+  }
+
+  void TearDown() override {
+    tessary_.reset();
+    ns_.reset();
+    desk_.reset();
+    cups_.reset();
+    if (HasFailure() && dir_) std::cerr << "--- trace\n" << Trace();
+    dir_.reset();
+  }
+
+  void StartTessary() {
+    tessary_.emplace(std::vector<std::string>{"ip", "netns", "exec", ns_->Name(), "env",
+                                              "TESSARY_TRACE=1", "QT_QPA_PLATFORM=xcb",
+                                              (app_ / "Tessary").string()},
+                     dir_->Path() / "trace.log");
+  }
+
+  [[nodiscard]] std::string Trace() const { return ReadFile(dir_->Path() / "trace.log"); }
+  [[nodiscard]] bool Traced(const std::string& line) const {
+    return ("\n" + Trace()).find("\n" + line + "\n") != std::string::npos;
+  }
+  [[nodiscard]] fs::path Ini() const { return app_ / "Tessary.ini"; }
+  [[nodiscard]] static std::string DefaultPrinter() {
+    return testkit::RunTool({"lpstat", "-d"}).out;
+  }
+
+  // Opens the tray menu with a real click of `button` on the docked icon and
+  // picks the item'th entry with the keyboard (1 "Settings", 2 "Forced
+  // Network Check", 3 "Exit"; the separator is passed over).
+  void Choose(int button, int item) {
+    const auto icon = desk::DockedIcon("Tessary");
+    ASSERT_TRUE(icon) << "no tray icon";
+    const std::size_t before = desk::VisibleWindowsOfClass("Tessary").size();
+    desk::Click(*icon, 8, 8, button);
+    ASSERT_TRUE(desk::WaitUntil(5s, [&] {
+      return desk::VisibleWindowsOfClass("Tessary").size() > before;
+    })) << "the tray menu did not open";
+    std::vector<std::string> keys(static_cast<std::size_t>(item), "Down");
+    keys.emplace_back("Return");
+    desk::Keys(keys);
+  }
+
+  static std::optional<WindowId> Shown(const std::string& title) {
+    const auto windows = desk::VisibleWindowsNamed(title);
+    if (windows.empty()) return std::nullopt;
+    return windows.front();
+  }
+
+  std::optional<testkit::TempDir> dir_;
+  std::optional<testkit::CupsDaemon> cups_;
+  std::optional<desk::VirtualDesk> desk_;
+  std::optional<testkit::NetNamespace> ns_;
+  std::optional<desk::Child> tessary_;
+  fs::path app_;
+};
+
+TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNothing) {
+  {
+    std::ofstream(Ini(), std::ios::binary)
+        << "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n"
+           "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
+  }
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [] { return desk::DockedIcon("Tessary").has_value(); }))
+      << "no tray icon";
+
+  // Start-up rewrites both profiles entry by entry, which creates the
+  // missing "Home" section.
+  const std::string rewritten =
+      "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n"
+      "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n"
+      "[Home]\nIPMask=\nPrinterName=\n";
+  desk::WaitUntil(10s, [&] { return WithoutCR(ReadFile(Ini())) == rewritten; });
+  ASSERT_EQ(WithoutCR(ReadFile(Ini())), rewritten);
+  const std::string afterStart = ReadFile(Ini());
+  EXPECT_TRUE(Traced("tray tip: Tessary\\nDefault Printer: HomeInkjet"));
+
+  // "Forced Network Check" with the left button. The scheduler is held while
+  // the switch runs, so the notice stays up to be photographed.
+  cups_->Pause();
+  Choose(1, 2);
+  std::optional<WindowId> notice;
+  desk::WaitUntil(10s, [&] { return (notice = Shown("^PrinterForm$")).has_value(); });
+  if (notice) desk::Screenshot(*notice, ScreenshotFolder() / "notice-window.png");
+  cups_->Resume();
+  ASSERT_TRUE(notice) << "the notice window did not show";
+
+  ASSERT_TRUE(desk::WaitUntil(15s, [&] { return Traced("tray tip: Tessary\\nDefault Printer: WorkLaser"); }))
+      << "the tray tip does not name WorkLaser";
+  EXPECT_TRUE(Traced("notice: Switching to printer WorkLaser"));
+  EXPECT_TRUE(desk::WaitUntil(5s, [&] { return Traced("notice hidden: Switching to printer WorkLaser"); }));
+  EXPECT_NE(DefaultPrinter().find("WorkLaser"), std::string::npos) << DefaultPrinter();
+
+  // "Settings" with the right button shows the window naming the new default.
+  Choose(3, 1);
+  std::optional<WindowId> settings;
+  ASSERT_TRUE(desk::WaitUntil(10s, [&] { return (settings = Shown("^Tessary$")).has_value(); }))
+      << "the settings window did not show";
+  // The window is made at its first showing; its label names the new default.
+  EXPECT_TRUE(Traced("PrinterLabel: WorkLaser"));
+  EXPECT_FALSE(Traced("PrinterLabel: HomeInkjet"));
+  std::this_thread::sleep_for(300ms);  // let it paint
+  desk::Screenshot(*settings, ScreenshotFolder() / "settings-window.png");
+  EXPECT_EQ(ReadFile(Ini()), afterStart) << "the check or the window wrote the settings file";
+
+  // The icon comes back when the tray host restarts.
+  desk_->RestartTrayHost();
+  ASSERT_TRUE(desk::WaitUntil(10s, [] { return desk::DockedIcon("Tessary").has_value(); }))
+      << "the icon did not come back to the new tray";
+
+  // "Exit" ends the program and writes nothing.
+  Choose(1, 3);
+  const auto status = tessary_->Wait(10s);
+  ASSERT_TRUE(status) << "Exit did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(ReadFile(Ini()), afterStart) << "Exit wrote the settings file";
+}
+
+}  // namespace
+}  // namespace tessary

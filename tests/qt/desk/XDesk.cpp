@@ -1,0 +1,194 @@
+#include "XDesk.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "LinuxTestKit.h"
+
+extern char** environ;
+
+namespace tessary::desk {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testkit::RunTool;
+
+Child::Child(const std::vector<std::string>& argv, const fs::path& log, int fd3) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const int rc = posix_spawnp(&pid_, cargs[0], &actions, nullptr, cargs.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+}
+
+Child::~Child() {
+  if (!Running()) return;
+  Signal(SIGCONT);
+  Signal(SIGTERM);
+  if (!Wait(5s)) {
+    Signal(SIGKILL);
+    Wait(5s);
+  }
+}
+
+bool Child::Running() {
+  if (status_ || pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
+  WaitUntil(timeout, [this] { return !Running(); });
+  return status_;
+}
+
+void Child::Signal(int signal) const {
+  if (pid_ > 0 && !status_) kill(pid_, signal);
+}
+
+bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::string DeskUnavailableReason() {
+  for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "import"}) {
+    if (RunTool({"sh", "-c", std::string("command -v ") + tool}).status != 0)
+      return std::string(tool) + " is not installed";
+  }
+  return {};
+}
+
+VirtualDesk::VirtualDesk(const fs::path& logFolder) : logs_(logFolder) {
+  // Xvfb picks a free display itself and writes its number to descriptor 3.
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  // -noreset: the server must not restart when its last client leaves.
+  server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
+                                           "1024x768x24", "-nolisten", "tcp"},
+                  logs_ / "xvfb.log", pipeFds[1]);
+  close(pipeFds[1]);
+  std::string number;
+  pollfd wait{pipeFds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&wait, 1, 10000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+  if (!WaitUntil(10s, [] { return RunTool({"xwininfo", "-root"}).status == 0; }))
+    throw std::runtime_error("Xvfb on " + display_ + " does not answer");
+  StartTrayHost();
+}
+
+VirtualDesk::~VirtualDesk() {
+  tray_.reset();
+  server_.reset();
+}
+
+void VirtualDesk::StartTrayHost() {
+  std::string failures;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                           "--widthtype", "request", "--height", "24",
+                                           "--SetDockType", "true", "--transparent", "false"},
+                  logs_ / "trayer.log");
+    if (WaitUntil(10s, [this] {
+          return !VisibleWindowsOfClass("trayer").empty() || !tray_->Running();
+        }) &&
+        tray_->Running())
+      return;
+    tray_.reset();
+    failures += " attempt " + std::to_string(attempt + 1) + " ended;";
+  }
+  std::ifstream log(logs_ / "trayer.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  throw std::runtime_error("trayer did not start on " + display_ + ":" + failures + " " + text.str());
+}
+
+void VirtualDesk::RestartTrayHost() {
+  tray_.reset();
+  StartTrayHost();
+}
+
+namespace {
+std::vector<WindowId> Lines(const std::string& text) {
+  std::vector<WindowId> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// The parent's id as xwininfo names it ("0x..."), or empty for the root's.
+std::string ParentOf(const std::string& window) {
+  if (window.empty() || window == "0x0") return {};
+  const std::string tree = RunTool({"xwininfo", "-id", window, "-tree"}).out;
+  const std::string key = "Parent window id: ";
+  const auto at = tree.find(key);
+  if (at == std::string::npos) return {};
+  std::string id = tree.substr(at + key.size());
+  id = id.substr(0, id.find(' '));
+  return id == "0x0" ? std::string() : id;
+}
+}  // namespace
+
+std::vector<WindowId> VisibleWindowsOfClass(const std::string& windowClass) {
+  return Lines(RunTool({"xdotool", "search", "--onlyvisible", "--class", windowClass}).out);
+}
+
+std::vector<WindowId> VisibleWindowsNamed(const std::string& title) {
+  return Lines(RunTool({"xdotool", "search", "--onlyvisible", "--name", title}).out);
+}
+
+std::optional<WindowId> DockedIcon(const std::string& windowClass) {
+  for (const WindowId& w : VisibleWindowsOfClass(windowClass)) {
+    const std::string holder = ParentOf(ParentOf(w));
+    if (holder.empty()) continue;
+    if (RunTool({"xwininfo", "-id", holder}).out.find("\"panel\"") != std::string::npos) return w;
+  }
+  return std::nullopt;
+}
+
+void Click(const WindowId& window, int x, int y, int button) {
+  RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+           "click", std::to_string(button)});
+}
+
+void Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> argv{"xdotool", "key"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  RunTool(argv);
+}
+
+bool Screenshot(const WindowId& window, const fs::path& file) {
+  return RunTool({"import", "-window", window, file.string()}).status == 0;
+}
+
+}  // namespace tessary::desk

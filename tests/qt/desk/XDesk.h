@@ -1,0 +1,82 @@
+#pragma once
+// A virtual desktop for the end-to-end test and the start-up benchmark: Xvfb
+// on a free display with a tray host (trayer), background processes that are
+// ended with their owner, and the few X queries and inputs the tests need,
+// all through xdotool and xwininfo with fixed arguments.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary::desk {
+
+// A program started in the background with exactly these arguments (no
+// shell), its output appended to `log`. Ended (SIGTERM, then SIGKILL) and
+// reaped when the object goes.
+class Child {
+ public:
+  // `fd3`, when given, becomes the child's file descriptor 3.
+  Child(const std::vector<std::string>& argv, const std::filesystem::path& log, int fd3 = -1);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+  [[nodiscard]] bool Running();
+  // The exit status once it ends within `timeout`, or nullopt.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Signal(int signal) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Polls `done` every few milliseconds until it holds or `timeout` passes.
+bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done);
+
+// Why the desktop cannot be had on this machine, or empty when it can.
+std::string DeskUnavailableReason();
+
+// Xvfb on a display number it picks itself, with trayer docked at its top.
+// Sets DISPLAY for this process and its children.
+class VirtualDesk {
+ public:
+  explicit VirtualDesk(const std::filesystem::path& logFolder);
+  ~VirtualDesk();
+  VirtualDesk(const VirtualDesk&) = delete;
+  VirtualDesk& operator=(const VirtualDesk&) = delete;
+
+  [[nodiscard]] const std::string& Display() const { return display_; }
+  // Ends the tray host and starts a new one.
+  void RestartTrayHost();
+
+ private:
+  void StartTrayHost();
+  std::filesystem::path logs_;
+  std::string display_;
+  std::optional<Child> server_;
+  std::optional<Child> tray_;
+};
+
+using WindowId = std::string;
+
+// Mapped windows whose WM_CLASS matches `windowClass`.
+std::vector<WindowId> VisibleWindowsOfClass(const std::string& windowClass);
+// Mapped windows whose title matches the regular expression `title`.
+std::vector<WindowId> VisibleWindowsNamed(const std::string& title);
+// The window of class `windowClass` docked in the tray host's panel.
+std::optional<WindowId> DockedIcon(const std::string& windowClass);
+// Moves the pointer into the window at (x, y) and clicks `button` there.
+void Click(const WindowId& window, int x, int y, int button);
+// Presses and releases the keys (xdotool key names), in order.
+void Keys(const std::vector<std::string>& keys);
+// Saves the window's contents as an image (ImageMagick's import).
+bool Screenshot(const WindowId& window, const std::filesystem::path& file);
+
+}  // namespace tessary::desk

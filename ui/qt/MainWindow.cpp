@@ -1,0 +1,283 @@
+#include "MainWindow.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <utility>
+
+#include "Errors.h"
+#include "Trace.h"
+#include "WindowFont.h"
+
+namespace tessary::qt {
+
+namespace {
+constexpr int kClientWidth = 634;
+constexpr int kClientHeight = 349;
+constexpr int kItemHeight = 13;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// List rows of a fixed height, as the window's lists are drawn.
+class FixedHeightDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kItemHeight);
+    return size;
+  }
+};
+
+template <class W>
+W* Make(QWidget* parent, const char* name, QRect place) {
+  auto* w = new W(parent);
+  w->setObjectName(QLatin1String(name));
+  w->setGeometry(place);
+  return w;
+}
+
+// A label sizes itself to its text from its top-left corner.
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint at, const QString& text,
+                  bool bold = false) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  if (bold) {
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+  }
+  label->move(at);
+  label->adjustSize();
+  return label;
+}
+
+QFrame* MakeBevel(QWidget* parent, const char* name, QRect place) {
+  auto* bevel = Make<QFrame>(parent, name, place);
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  return bevel;
+}
+
+void SetList(QListWidget* list, const std::vector<std::string>& items) {
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(items.size()));
+  for (const std::string& item : items) texts << Q(item);
+  list->clear();
+  list->addItems(texts);
+}
+
+bool SameList(const QListWidget* list, const std::vector<std::string>& items) {
+  if (list->count() != static_cast<int>(items.size())) return false;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text() != Q(items[static_cast<std::size_t>(i)])) return false;
+  return true;
+}
+}  // namespace
+
+MainWindow::MainWindow(TMainForm& form, IApplication& app)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      Label1(MakeLabel(this, "Label1", {8, 29}, QStringLiteral("Current IP Addresses:"), true)),
+      Label3(MakeLabel(this, "Label3", {201, 143}, QStringLiteral("IP Mask:"))),
+      Label4(MakeLabel(this, "Label4", {8, 167}, QStringLiteral("Printers:"))),
+      Bevel1(MakeBevel(this, "Bevel1", {5, 127, 621, 2})),
+      Label5(MakeLabel(this, "Label5", {8, 8}, QStringLiteral("Current Default Printer:"), true)),
+      PrinterLabel(MakeLabel(this, "PrinterLabel", {146, 8}, Q(form.PrinterLabel.Caption()))),
+      Bevel2(MakeBevel(this, "Bevel2", {5, 295, 621, 2})),
+      Label2(MakeLabel(this, "Label2", {8, 311}, QStringLiteral("Check IP Addresses every"))),
+      Label6(MakeLabel(this, "Label6", {187, 311}, QStringLiteral("seconds"))),
+      VersionLabel(MakeLabel(this, "VersionLabel", {574, 0}, Q(form.VersionLabel.Caption()))),
+      Label7(MakeLabel(this, "Label7", {431, 143},
+                       QStringLiteral("matching anything in the list above"))),
+      IPList(Make<QListWidget>(this, "IPList", {10, 48, 616, 65})),
+      ProfileCombo(Make<QComboBox>(this, "ProfileCombo", {8, 140, 153, 21})),
+      IPEdit(Make<QLineEdit>(this, "IPEdit", {248, 140, 177, 21})),
+      PrinterList(Make<QListWidget>(this, "PrinterList", {62, 167, 555, 122})),
+      TimerEdit(new QelCurrencyEdit(form.TimerEdit, &app, this)),
+      ExitCheckBox(Make<QCheckBox>(this, "ExitCheckBox", {408, 303, 218, 17})),
+      BalloonCheckBox(Make<QCheckBox>(this, "BalloonCheckBox", {408, 326, 218, 17})),
+      form_(form),
+      app_(app) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QString::fromLatin1(kAppTitle));
+  setFixedSize(kClientWidth, kClientHeight);
+  // Children made above took the default font; the window's font reaches
+  // them now, the bold ones keep their weight.
+  setFont(WindowFont());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  for (QLabel* label : {Label1, Label3, Label4, Label5, PrinterLabel, Label2, Label6,
+                        VersionLabel, Label7})
+    label->adjustSize();
+  VersionLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+  // The address list: flat, no border, on the button face.
+  IPList->setFrameShape(QFrame::NoFrame);
+  IPList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette flat = IPList->palette();
+  flat.setColor(QPalette::Base, flat.color(QPalette::Button));
+  IPList->setPalette(flat);
+  for (QListWidget* list : {IPList, PrinterList}) {
+    list->setItemDelegate(new FixedHeightDelegate(list));
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setTextElideMode(Qt::ElideNone);  // long lines are cut, not shortened with "..."
+
+  }
+  IPList->viewport()->installEventFilter(this);
+
+  QFont bold = ProfileCombo->font();
+  bold.setBold(true);
+  ProfileCombo->setFont(bold);
+  ProfileCombo->setEditable(false);
+  ProfileCombo->setItemDelegate(new FixedHeightDelegate(ProfileCombo));
+
+  TimerEdit->setObjectName(QStringLiteral("TimerEdit"));
+  TimerEdit->setGeometry(140, 308, 41, 21);
+  ExitCheckBox->setText(Q(form.ExitCheckBox.Caption()));
+  BalloonCheckBox->setText(Q(form.BalloonCheckBox.Caption()));
+
+  setTabOrder(IPList, ProfileCombo);
+  setTabOrder(ProfileCombo, IPEdit);
+  setTabOrder(IPEdit, PrinterList);
+  setTabOrder(PrinterList, TimerEdit);
+  setTabOrder(TimerEdit, ExitCheckBox);
+  setTabOrder(ExitCheckBox, BalloonCheckBox);
+
+  BindModel();
+  ShowAll();
+  ForwardUserActions();
+}
+
+void MainWindow::BindModel() {
+  form_.IPList.ViewChanged = [this] { ShowIPList(); };
+  form_.PrinterList.ViewChanged = [this] { ShowPrinterList(); };
+  form_.PrinterLabel.ViewChanged = [this] { ShowPrinterLabel(); };
+  form_.VersionLabel.ViewChanged = [this] { ShowVersionLabel(); };
+  form_.ProfileCombo.ViewChanged = [this] {
+    ProfileCombo->setCurrentIndex(form_.ProfileCombo.ItemIndex());
+  };
+  form_.IPEdit.ViewChanged = [this] {
+    const QString text = Q(form_.IPEdit.Text());
+    if (IPEdit->text() != text) IPEdit->setText(text);
+  };
+  form_.ExitCheckBox.ViewChanged = [this] { ExitCheckBox->setChecked(form_.ExitCheckBox.Checked()); };
+  form_.BalloonCheckBox.ViewChanged = [this] {
+    BalloonCheckBox->setChecked(form_.BalloonCheckBox.Checked());
+  };
+}
+
+void MainWindow::ShowAll() {
+  ShowIPList();
+  ShowPrinterList();
+  ShowPrinterLabel();
+  ShowVersionLabel();
+  {
+    const QSignalBlocker block(ProfileCombo);
+    ProfileCombo->clear();
+    for (const std::string& item : form_.ProfileCombo.Items()) ProfileCombo->addItem(Q(item));
+    ProfileCombo->setCurrentIndex(form_.ProfileCombo.ItemIndex());
+  }
+  IPEdit->setText(Q(form_.IPEdit.Text()));
+  ExitCheckBox->setChecked(form_.ExitCheckBox.Checked());
+  BalloonCheckBox->setChecked(form_.BalloonCheckBox.Checked());
+}
+
+// Only what the user does reaches the model: activated, textEdited, clicked
+// and the list's user selection are never raised by the model's own changes.
+// The interval field forwards its own keys.
+void MainWindow::ForwardUserActions() {
+  connect(ProfileCombo, &QComboBox::activated, this, [this](int index) {
+    RunHandler(app_, [&] {
+      form_.ProfileCombo.SetItemIndex(index);
+      form_.ProfileComboChange();
+    });
+  });
+  connect(IPEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    RunHandler(app_, [&] { form_.IPEdit.SetText(text.toStdString()); });
+  });
+  connect(PrinterList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row < 0 || row == form_.PrinterList.ItemIndex()) return;
+    RunHandler(app_, [&] {
+      form_.PrinterList.SetItemIndex(row);
+      form_.PrinterListClick();
+    });
+  });
+  connect(ExitCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
+    RunHandler(app_, [&] { form_.ExitCheckBox.SetChecked(checked); });
+  });
+  connect(BalloonCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
+    RunHandler(app_, [&] { form_.BalloonCheckBox.SetChecked(checked); });
+  });
+}
+
+void MainWindow::ShowIPList() { SetList(IPList, form_.IPList.Items()); }
+
+void MainWindow::ShowPrinterList() {
+  const QSignalBlocker block(PrinterList);
+  if (!SameList(PrinterList, form_.PrinterList.Items())) SetList(PrinterList, form_.PrinterList.Items());
+  const int index = form_.PrinterList.ItemIndex();
+  PrinterList->setCurrentRow(index);
+  if (index < 0) PrinterList->clearSelection();
+}
+
+void MainWindow::ShowPrinterLabel() {
+  PrinterLabel->setText(Q(form_.PrinterLabel.Caption()));
+  PrinterLabel->adjustSize();  // grows to the right
+  Trace("PrinterLabel", PrinterLabel->text());
+}
+
+void MainWindow::ShowVersionLabel() {
+  VersionLabel->setText(Q(form_.VersionLabel.Caption()));
+  VersionLabel->adjustSize();
+  // Right-aligned: the right edge stays at the window's right edge.
+  VersionLabel->move(kClientWidth - VersionLabel->width(), 0);
+}
+
+void MainWindow::ShowSettings() {
+  if (!placed_) {
+    if (const QScreen* s = screen()) {
+      QRect r(QPoint(), frameGeometry().size());
+      r.moveCenter(s->availableGeometry().center());
+      move(r.topLeft());
+    }
+    placed_ = true;
+  }
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Minimizing hides the window; only the tray icon stays.
+  if (event->type() == QEvent::WindowStateChange && isMinimized())
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) hide();
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing is never refused: it ends the program, visible or not.
+  event->accept();
+  app_.Terminate();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == IPList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    RunHandler(app_, [this] { form_.IPListDblClick(); });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tessary::qt

@@ -1,0 +1,46 @@
+#include "Program.h"
+
+#include <QApplication>
+
+#include "Errors.h"
+
+namespace tessary::qt {
+
+bool Program::PrepareApplication() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+  QApplication::setWindowIcon(ProgramIcon());
+  // The settings window is hidden most of the time and message boxes come
+  // and go: only closing the settings window ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return true;
+}
+
+Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options)
+    : prepared_(PrepareApplication()),
+      app_(std::move(options.executablePath)),
+      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}) {
+  app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
+  const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {
+    QObject::connect(action, &QAction::triggered, &tray_.Icon(),
+                     [this, handler] { RunHandler(app_, [&] { (form_.*handler)(); }); });
+  };
+  forward(tray_.Settings1, &TMainForm::Settings1Click);
+  forward(tray_.ForcedNetworkCheck1, &TMainForm::ForcedNetworkCheck1Click);
+  forward(tray_.Exit1, &TMainForm::Exit1Click);
+
+  // The icon is in the tray before the settings window's creation handler runs.
+  tray_.Show();
+  RunHandler(app_, [this] { form_.FormCreate(); });
+}
+
+MainWindow& Program::Window() {
+  if (!window_) window_ = std::make_unique<MainWindow>(form_, app_);
+  return *window_;
+}
+
+int Program::Run() {
+  if (app_.QuitRequested()) return 0;
+  return QApplication::exec();
+}
+
+}  // namespace tessary::qt

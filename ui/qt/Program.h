@@ -1,0 +1,59 @@
+#pragma once
+// The program: the application object, the tray icon and the main window's
+// model, whose creation runs FormCreate. The settings window and the notice
+// window show that model; each is made when it is first shown, so a start
+// that shows neither loads no fonts or styles of theirs. Tessary.cpp only adds
+// the platform's services and the message loop.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "MainWindow.h"
+#include "QtServices.h"
+#include "Services.h"
+#include "TrayIcon.h"
+#include "main.h"
+#include "printerPanel.h"
+
+namespace tessary::qt {
+
+class Program {
+ public:
+  struct Options {
+    // Reads the program's own "FileVersion"; unset keeps "VersionLabel".
+    std::function<std::string()> fileVersion;
+    // Where the settings file's folder is taken from; empty: the running program.
+    std::string executablePath;
+  };
+
+  // Needs a QApplication. Runs the whole start-up; failures go to the error display.
+  Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options = {});
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The message loop; returns when the settings window closes or the program
+  // is told to terminate. Nothing is written here.
+  int Run();
+
+  [[nodiscard]] Application& App() { return app_; }
+  [[nodiscard]] TrayIcon& Tray() { return tray_; }
+  [[nodiscard]] NoticeWindow& Notice() { return notice_; }
+  [[nodiscard]] TMainForm& Form() { return form_; }
+  // The settings window, made now if it was not yet.
+  [[nodiscard]] MainWindow& Window();
+  [[nodiscard]] bool WindowMade() const { return window_ != nullptr; }
+
+ private:
+  static bool PrepareApplication();
+
+  bool prepared_;
+  Application app_;
+  TrayIcon tray_;
+  TimerBackend timer_;
+  NoticeWindow notice_;
+  TMainForm form_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace tessary::qt

@@ -1,0 +1,95 @@
+#include "printerPanel.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+#include "Trace.h"
+#include "WindowFont.h"
+
+namespace tessary::qt {
+
+namespace {
+constexpr int kWidth = 432;
+constexpr int kHeight = 40;
+constexpr QPoint kImagePos{8, 8};
+
+// The bitmap's transparent colour is its bottom-left pixel.
+QPixmap LoadPrinterImage() {
+  const QImage image(QStringLiteral(":/tessary/printer.bmp"));
+  QPixmap pixmap = QPixmap::fromImage(image);
+  if (!image.isNull())
+    pixmap.setMask(pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1),
+                                              Qt::MaskInColor));
+  return pixmap;
+}
+
+void DrawBevel(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+  p.setPen(topLeft);
+  p.drawLine(r.topLeft(), r.topRight());
+  p.drawLine(r.topLeft(), r.bottomLeft());
+  p.setPen(bottomRight);
+  p.drawLine(r.bottomLeft(), r.bottomRight());
+  p.drawLine(r.topRight(), r.bottomRight());
+}
+}  // namespace
+
+PrinterFormWindow::PrinterFormWindow()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      image_(LoadPrinterImage()) {
+  setWindowTitle(QStringLiteral("PrinterForm"));
+  setFixedSize(kWidth, kHeight);
+  setFont(WindowFont());
+}
+
+void PrinterFormWindow::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+void PrinterFormWindow::ShowNotice() {
+  if (!placed_) {
+    if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
+    placed_ = true;
+  }
+  show();
+  raise();
+  Trace("notice", caption_);
+}
+
+void PrinterFormWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  const QRect outer = rect();
+  p.fillRect(outer, pal.color(QPalette::Button));
+  // Raised outer and lowered inner bevel, one pixel each.
+  DrawBevel(p, outer, pal.color(QPalette::Light), pal.color(QPalette::Dark));
+  const QRect innerBevel = outer.adjusted(1, 1, -1, -1);
+  DrawBevel(p, innerBevel, pal.color(QPalette::Dark), pal.color(QPalette::Light));
+
+  const QRect face = innerBevel.adjusted(1, 1, -1, -1);
+  p.setClipRect(face);
+  p.setPen(pal.color(QPalette::WindowText));
+  // One line, centred; a text too wide is cut off at both ends.
+  p.drawText(face, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextExpandTabs, caption_);
+  p.drawPixmap(kImagePos, image_);
+}
+
+PrinterFormWindow& NoticeWindow::Window() {
+  if (!window_) window_ = std::make_unique<PrinterFormWindow>();
+  return *window_;
+}
+
+void NoticeWindow::SetCaption(const std::string& caption) {
+  Window().SetCaption(QString::fromStdString(caption));
+}
+
+void NoticeWindow::Show() { Window().ShowNotice(); }
+
+void NoticeWindow::Hide() {
+  Window().hide();
+  Trace("notice hidden", Window().Caption());
+}
+
+}  // namespace tessary::qt
