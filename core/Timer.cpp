@@ -8,6 +8,11 @@ TTimer::TTimer(ITimerBackend& backend) : backend_(backend) {
   });
 }
 
+TTimer::~TTimer() {
+  backend_.Stop();
+  backend_.SetTickHandler({});
+}
+
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;

@@ -15,6 +15,9 @@ namespace tessary {
 class TTimer {
  public:
   explicit TTimer(ITimerBackend& backend);
+  // Stops the count and takes back the tick handler: the backend may outlive
+  // the timer.
+  ~TTimer();
   TTimer(const TTimer&) = delete;
   TTimer& operator=(const TTimer&) = delete;
 

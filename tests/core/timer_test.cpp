@@ -22,6 +22,20 @@ TEST(Timer, IntervalIsSecondsTimesThousandModulo2To32) {
   }
 }
 
+TEST(Timer, ABackendThatOutlivesTheTimerNoLongerCallsIt) {
+  fake::TimerBackend backend;
+  int ticks = 0;
+  {
+    TTimer timer(backend);
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetEnabled(true);
+    backend.Fire();
+  }
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(backend.running);
+  EXPECT_FALSE(backend.onTick);
+}
+
 TEST(Timer, EnableDisableAndRestartRules) {
   fake::TimerBackend backend;
   TTimer timer(backend);

@@ -175,6 +175,17 @@ void MainWindow::BindModel() {
   };
 }
 
+MainWindow::~MainWindow() {
+  form_.IPList.ViewChanged = nullptr;
+  form_.PrinterList.ViewChanged = nullptr;
+  form_.PrinterLabel.ViewChanged = nullptr;
+  form_.VersionLabel.ViewChanged = nullptr;
+  form_.ProfileCombo.ViewChanged = nullptr;
+  form_.IPEdit.ViewChanged = nullptr;
+  form_.ExitCheckBox.ViewChanged = nullptr;
+  form_.BalloonCheckBox.ViewChanged = nullptr;
+}
+
 void MainWindow::ShowAll() {
   ShowIPList();
   ShowPrinterList();

@@ -20,6 +20,8 @@ namespace tessary::qt {
 class MainWindow final : public QWidget {
  public:
   MainWindow(TMainForm& form, IApplication& app);
+  // Unbinds the model's controls, which outlive the window.
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 

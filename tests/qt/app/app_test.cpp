@@ -312,6 +312,19 @@ TEST_F(QtApp, ModelChangesShowWithoutRunningHandlersTwice) {
   EXPECT_EQ(F().TimerEdit.WholeValue(), 25);
 }
 
+TEST_F(QtApp, AWindowGoneBeforeTheModelLeavesNoCallbackBehind) {
+  WriteFile(Ini(), kWorkIni);
+  Start();
+  { MainWindow shortLived(F(), program_->App()); }
+  EXPECT_FALSE(F().PrinterLabel.ViewChanged);
+  EXPECT_FALSE(F().IPEdit.ViewChanged);
+  // Model changes after the window went must not reach it.
+  F().PrinterLabel.SetCaption("Lab");
+  F().IPEdit.SetText("203.0.113.");
+  F().PrinterList.SetItemIndex(2);
+  EXPECT_EQ(F().Profiles[0].IPMask, "203.0.113.");
+}
+
 TEST_F(QtApp, WhatTheUserDoesReachesTheModelAndTheFile) {
   WriteFile(Ini(), kWorkIni);
   Start();
