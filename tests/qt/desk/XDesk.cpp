@@ -29,7 +29,10 @@ Child::Child(const std::vector<std::string>& argv, const fs::path& log, int fd3)
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-  std::vector<std::string> args = argv;
+  // The child goes with this process even when a test crashes, so no X
+  // server, tray host or program outlives it.
+  std::vector<std::string> args{"setpriv", "--pdeathsig", "TERM", "--"};
+  args.insert(args.end(), argv.begin(), argv.end());
   std::vector<char*> cargs;
   for (auto& a : args) cargs.push_back(a.data());
   cargs.push_back(nullptr);
@@ -77,7 +80,7 @@ bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& d
 }
 
 std::string DeskUnavailableReason() {
-  for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "import"}) {
+  for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "import", "setpriv"}) {
     if (RunTool({"sh", "-c", std::string("command -v ") + tool}).status != 0)
       return std::string(tool) + " is not installed";
   }
