@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what Tessary needs (Debian 12, as root), builds it (release preset)
+# Installs what Tessary needs (Debian 12, as root), builds it (app preset: the program alone)
 # and starts it on this machine's CUPS and network interfaces.
 # With a desktop ($DISPLAY set) Tessary runs there, in the foreground. Without
 # one it starts a virtual display (Xvfb) with a tray host (trayer), runs
@@ -9,9 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh run
-cmake --preset release
-cmake --build --preset release -j"$(nproc)" --target Tessary
-exe="$PWD/build/release/ui/qt/Tessary"
+cmake --preset app
+cmake --build --preset app -j"$(nproc)" --target Tessary
+exe="$PWD/build/app/ui/qt/Tessary"
 echo "Tessary: $exe"
 echo "Settings file: $(dirname "$exe")/Tessary.ini"
 

@@ -23,6 +23,10 @@ cmake --preset asan
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j"$jobs"
 
+echo "== the program alone, optimised (what scripts/run.sh builds)"
+cmake --preset app
+cmake --build --preset app -j"$jobs"
+
 echo "== fuzz targets over their corpora"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
