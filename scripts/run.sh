@@ -16,9 +16,11 @@ echo "Tessary: $exe"
 echo "Settings file: $(dirname "$exe")/Tessary.ini"
 
 # The machine's print scheduler must be running; start it where it is not.
-if ! lpstat -r >/dev/null 2>&1; then
+# (lpstat -r exits 0 either way: read what it says.)
+scheduler_running() { LC_ALL=C lpstat -r 2>/dev/null | grep -q 'scheduler is running'; }
+if ! scheduler_running; then
   if [ -d /run/systemd/system ]; then systemctl start cups; else setsid cupsd; fi
-  for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 50); do scheduler_running && break; sleep 0.1; done
 fi
 echo "Printers: $(lpstat -e 2>/dev/null | tr '\n' ' ')"
 echo "$(lpstat -d 2>/dev/null || true)"
