@@ -86,7 +86,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     const auto x = static_cast<unsigned char>(a[i]);
     const auto y = static_cast<unsigned char>(b[j]);
     if (x < 0x80 && y < 0x80) {
-      if (FoldAscii(x) != FoldAscii(y)) return false;
+      if (x != y && FoldAscii(x) != FoldAscii(y)) return false;
       ++i;
       ++j;
       continue;
