@@ -51,12 +51,16 @@ echo "the first start runs and switched to Home_Laser"
 if run "$wintool" client-rect TMainForm >/dev/null 2>&1; then fail "the settings window showed unasked"; fi
 
 other_ini=$(cat "$work/other/Tessary.ini")
-began=$SECONDS
+ms() { echo $(($(date +%s%N) / 1000000)); }
+began=$(ms)
+run "$wintool" default >/dev/null
+probe=$(($(ms) - began))
+began=$(ms)
 status=0
 (cd "$work/other" && exec timeout 60 bash "$here/../fixtures/wine-run.sh" "$state" Tessary.exe) \
   </dev/null >"$work/second.log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the second start ended with status $status"
-echo "the second start ended with status 0 after $((SECONDS - began)) s"
+echo "the second start ended with status 0 after $(($(ms) - began)) ms (a run of the probe takes $probe ms)"
 wait_for 20 run "$wintool" client-rect TMainForm || fail "the running one did not show its settings window"
 echo "the running one shows its settings window"
 
