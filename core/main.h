@@ -66,6 +66,8 @@ class TMainForm {
     IApplication& app;
     // Reads the program's own "FileVersion"; empty when unknown. May be unset.
     std::function<std::string()> fileVersion;
+    // Where the settings file may live; unset, it always lives beside the executable.
+    ISettingsFolders* settingsFolders = nullptr;
   };
 
   explicit TMainForm(const Services& services);
@@ -116,10 +118,12 @@ class TMainForm {
  private:
   void WriteSetting(const std::string& key, int value);
   void WriteSetting(const std::string& key, bool value);
+  [[nodiscard]] std::string SettingsFileForWriting() const;
 
   IInterfaceSource& interfaces_;
   IApplication& app_;
   std::function<std::string()> fileVersion_;
+  ISettingsFolders* settingsFolders_;
   bool checking_ = false;
 };
 

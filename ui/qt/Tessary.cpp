@@ -5,6 +5,7 @@
 #include "CupsPrinterService.h"
 #include "FileSync.h"
 #include "LinuxInterfaceSource.h"
+#include "LinuxSettingsFolders.h"
 #include "LocaleSettings.h"
 #include "Locale.h"
 #include "Program.h"
@@ -18,12 +19,14 @@ int main(int argc, char* argv[]) {
   tessary::SetDefaultLocaleSource(&locale);
   tessary::LinuxInterfaceSource interfaces;
   tessary::CupsPrinterService printers;
+  tessary::LinuxSettingsFolders settingsFolders;
 
   tessary::qt::Program program(
       interfaces, printers,
       {tessary::OwnFileVersionReader(
            [] { return QCoreApplication::applicationFilePath().toStdString(); }),
-       {}});
+       {},
+       &settingsFolders});
   const int code = program.Run();
   tessary::SetDefaultLocaleSource(nullptr);
   return code;
