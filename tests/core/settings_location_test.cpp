@@ -82,7 +82,9 @@ TEST_F(SettingsLocation, InstalledCopyMakesTheUsersFolderAtTheFirstWrite) {
       fs::permissions(config_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
     }
+#ifndef _WIN32
     const fs::perms configBefore = fs::status(config_).permissions();
+#endif
     ReadOnlyProgramFolder();
     TMainForm& f = h.Start();
     ASSERT_TRUE(h.app.errors.empty());
