@@ -53,8 +53,8 @@ bool LinuxSettingsFolders::Exists(const std::string& path) {
 }
 
 bool LinuxSettingsFolders::CanCreateFilesIn(const std::string& folder) {
-  // The effective ids decide, with ACLs, capabilities and read-only mounts:
-  // the mode bits alone would say yes to root on a read-only medium.
+  // The kernel's answer for the effective user: mode bits, ACLs,
+  // capabilities and read-only mounts all count.
   return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
