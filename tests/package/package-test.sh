@@ -20,6 +20,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # One run at a time on a machine: the package is installed system-wide.
+mkdir -p /run/lock
 exec 9>/run/lock/tessary-package-test.lock
 flock -w 900 9 || { echo "another package test holds the lock" >&2; exit 1; }
 
