@@ -13,6 +13,7 @@
 #include "WinApplication.h"
 #include "WinLocale.h"
 #include "WinModule.h"
+#include "WinSettingsFolders.h"
 #include "WinText.h"
 #include "WinVersion.h"
 #include "WinsockInterfaceSource.h"
@@ -30,13 +31,14 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   ui::TWinApplication app;
   win::TWinsockInterfaceSource interfaces;
   win::TSpoolerPrinterService printers;
+  win::TWinSettingsFolders settingsFolders;
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.
   notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
   ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
                                           return win::ReadVersionEntry(win::ExecutablePath(),
                                                                        "FileVersion");
-                                        }});
+                                        }, &settingsFolders});
   app.SetMainWindow(&mainWindow);
   // A later start's request runs "Settings", as the tray menu does.
   single.Listen(instance, [&] { RunHandler(app, [&] { mainWindow.Form().Settings1Click(); }); });
