@@ -75,6 +75,17 @@ std::vector<std::wstring> ListItems(HWND list) {
   return items;
 }
 
+void SetClipboardText(HWND owner, const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(data), text.c_str(), bytes);
+  GlobalUnlock(data);
+  SetClipboardData(CF_UNICODETEXT, data);
+  CloseClipboard();
+}
+
 std::string ReadIni(const std::string& folder, const char* section, const char* key) {
   return TIniFile(folder + "\\Tessary.ini").ReadString(section, key, "<none>");
 }
@@ -466,6 +477,31 @@ TEST(Win32MessageBoxes, ErrorAndInformationBoxes) {
   EXPECT_EQ(g_seen.text, L"Maximum value reached (3) digits");
   EXPECT_TRUE(g_seen.informationIcon);
   KillTimer(nullptr, timer);
+}
+
+TEST_F(Win32UiTest, AHugePasteKeepsOneTextAndQuotesOnlyItsStartAndEnd) {
+  Start();
+  window_->ShowInFront();
+  const HWND edit = Control(TMainWindow::kTimerEdit);
+  SetFocus(edit);  // the whole text selected
+  TQelCurrencyEdit& field = window_->Form().TimerEdit;
+
+  SetClipboardText(edit, L"begin" + std::wstring(2 << 20, L'x'));
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(edit), L"60");
+  ASSERT_EQ(app_.errors.size(), 1u);
+  ASSERT_LT(app_.errors[0].size(), 200u);
+  EXPECT_EQ(app_.errors[0], "'begin" + std::string(27, 'x') + "\u2026" + std::string(31, 'x') +
+                                "' is not a valid floating point value.");
+
+  // A number longer than the editor holds: the field reads what it shows.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SetClipboardText(edit, L"7" + std::wstring(40000, L' '));
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_TRUE(win::Narrow(WindowText(edit)) == field.EditText())
+      << WindowText(edit).size() << " characters shown, " << field.EditLength() << " in the field";
+  EXPECT_EQ(field.EditLength(), kEditTextLimit);
+  EXPECT_EQ(field.WholeValue(), 7);
 }
 
 }  // namespace

@@ -140,6 +140,34 @@ TEST_F(NumEditWidget, ShiftInsertPastesThroughTheField) {
   EXPECT_EQ(app.errors[0].text, "'123abc4' is not a valid floating point value.");
 }
 
+TEST_F(NumEditWidget, AHugePasteKeepsTheFieldAndTheEditorOnOneTextAndAShortMessage) {
+  FocusByTab();
+  // A number the field reads, longer than the editor holds: both keep the
+  // same first characters.
+  QApplication::clipboard()->setText(QStringLiteral("7") + QString(40000, QLatin1Char(' ')));
+  edit->pasteFromClipboard();
+  EXPECT_TRUE(edit->text().toStdString() == field.EditText())
+      << edit->text().size() << " characters shown, " << field.EditLength() << " in the field";
+  EXPECT_EQ(field.EditLength(), kEditTextLimit);
+  EXPECT_EQ(field.Value(), 7 * kOne);
+  EXPECT_TRUE(app.errors.empty());
+
+  // Two megabytes that are no number: the old text comes back and the
+  // message quotes only the start and the end of the text.
+  edit->selectAll();
+  QTest::keyClicks(edit, "5");
+  QApplication::clipboard()->setText(QStringLiteral("begin") + QString(2 << 20, QLatin1Char('x')));
+  edit->pasteFromClipboard();
+  EXPECT_EQ(edit->text(), QStringLiteral("5"));
+  EXPECT_EQ(field.EditText(), "5");
+  ASSERT_EQ(app.errors.size(), 1u);
+  ASSERT_LT(app.errors[0].text.size(), 200u);
+  // Pasted at the caret after "5", and cut to what the editor holds.
+  const std::string quoted = "'5begin" + std::string(26, 'x') + "\u2026" + std::string(31, 'x') +
+                             "' is not a valid floating point value.";
+  EXPECT_EQ(app.errors[0].text, quoted);
+}
+
 TEST_F(NumEditWidget, ContextMenuPasteGoesThroughTheField) {
   FocusByTab();
   QApplication::clipboard()->setText("42");

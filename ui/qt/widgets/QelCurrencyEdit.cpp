@@ -142,7 +142,8 @@ void QelCurrencyEdit::Attach() {
   // The base editor only ever holds what the field gives it: no drops, and
   // the field keeps MaxLength itself.
   setAcceptDrops(false);
-  setMaxLength(32767);
+  // Room for the field's limit in characters, whatever their UTF-16 length.
+  setMaxLength(2 * kEditTextLimit);
 
   previousViewChanged_ = field_.ViewChanged;
   previousShowInformation_ = field_.ShowInformation;
