@@ -504,5 +504,41 @@ TEST_F(Win32UiTest, AHugePasteKeepsOneTextAndQuotesOnlyItsStartAndEnd) {
   EXPECT_EQ(field.WholeValue(), 7);
 }
 
+TEST(Win32Notice, TheCaptionLiesUnderThePicture) {
+  TWinNoticeWindow notice(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(notice.Handle());
+  if (WindowDpi(notice.Handle()) != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  // A caption too long for the strip runs through the picture's place.
+  notice.SetCaption(std::string(120, 'W') + std::string(120, 'M'));
+  notice.Show();
+  UpdateWindow(notice.Handle());
+
+  const HBITMAP picture = static_cast<HBITMAP>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_PRINTER), IMAGE_BITMAP, 0, 0, 0));
+  ASSERT_TRUE(picture);
+  const HDC pictureDc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(pictureDc, picture);
+  const COLORREF transparent = GetPixel(pictureDc, 0, 16);
+  const HDC dc = GetDC(notice.Handle());
+  int covered = 0;
+  int captionBeneath = 0;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 19; ++x) {
+      const COLORREF want = GetPixel(pictureDc, x, y);
+      const COLORREF seen = GetPixel(dc, 8 + x, 8 + y);
+      if (want == transparent) {
+        captionBeneath += seen != GetSysColor(COLOR_BTNFACE) ? 1 : 0;
+        continue;
+      }
+      covered += seen == want ? 0 : 1;
+    }
+  ReleaseDC(notice.Handle(), dc);
+  SelectObject(pictureDc, old);
+  DeleteDC(pictureDc);
+  DeleteObject(picture);
+  EXPECT_EQ(covered, 0) << "pixels of the picture drawn over by the caption";
+  EXPECT_GT(captionBeneath, 0) << "the caption shows through the picture's background";
+}
+
 }  // namespace
 }  // namespace tessary::ui

@@ -9,11 +9,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 #include "Fakes.h"
 #include "QelCurrencyEdit.h"
@@ -67,6 +71,15 @@ class NumEditWidget : public ::testing::Test {
           last = std::max(last, x);
         }
     return {first, last};
+  }
+
+  // The bounds of the dark (text) pixels of the image within `area`.
+  static QRect InkBox(const QImage& image, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (qGray(image.pixel(x, y)) < 100) box |= QRect(x, y, 1, 1);
+    return box;
   }
 
   FixedLocaleSource locale;
@@ -262,6 +275,37 @@ TEST_F(NumEditWidget, PaintsTheDisplayTextAlignedWithoutFocus) {
   FocusByTab();
   const auto [focusFirst, focusLast] = InkColumns(edit->grab().toImage());
   EXPECT_LT(focusLast, middle);
+}
+
+TEST_F(NumEditWidget, PaintsTheDisplayTextAtTheTextInsets) {
+  // A tall field shows that the text sits one pixel inside the frame rather
+  // than in the middle; left of it is the editor's own margin (2) and 1.
+  edit->setFixedHeight(60);
+  field.SetValue(7 * kOne);
+  ASSERT_FALSE(field.HasFocus());
+  QStyleOptionFrame frame;
+  frame.initFrom(edit);
+  frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+  frame.state |= QStyle::State_Sunken;
+  const QRect client = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+  const QFontMetrics metrics(edit->font());
+  const int width = metrics.horizontalAdvance(QStringLiteral("7"));
+
+  for (const auto& [alignment, x] :
+       {std::pair{TAlignment::taLeftJustify, client.x() + 3},
+        std::pair{TAlignment::taRightJustify, client.right() + 1 - width - 3 - 1}}) {
+    field.SetAlignment(alignment);
+    QImage expected(edit->size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setFont(edit->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(x, client.y() + 1 + metrics.ascent()), QStringLiteral("7"));
+    painter.end();
+    const QRect ink = InkBox(edit->grab().toImage(), client);
+    ASSERT_TRUE(ink.isValid()) << "nothing painted";
+    EXPECT_EQ(ink.topLeft(), InkBox(expected, client).topLeft()) << static_cast<int>(alignment);
+  }
 }
 
 }  // namespace
