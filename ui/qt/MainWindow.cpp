@@ -22,6 +22,10 @@ namespace {
 constexpr int kClientWidth = 634;
 constexpr int kClientHeight = 349;
 constexpr int kItemHeight = 13;
+// How long after the first showing, and how often, to look for the frame
+// the window manager adds.
+constexpr int kFrameWait = 2000;
+constexpr int kFramePoll = 10;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -325,17 +329,39 @@ void MainWindow::ShowVersionLabel() {
 
 void MainWindow::ShowSettings() {
   if (!placed_) {
-    if (const QScreen* s = screen()) {
-      QRect r(QPoint(), frameGeometry().size());
-      r.moveCenter(s->availableGeometry().center());
-      move(r.topLeft());
-    }
+    CentreOnScreen();
     placed_ = true;
+    // The window manager adds its frame once the window is shown: centre the
+    // frame as soon as its size is known, unless the window was moved or
+    // hidden meanwhile.
+    QElapsedTimer shown;
+    shown.start();
+    auto* poll = new QTimer(this);
+    poll->setInterval(kFramePoll);
+    connect(poll, &QTimer::timeout, this, [this, poll, shown, at = geometry().topLeft()] {
+      const bool framed = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull();
+      const bool left = !isVisible() || isMinimized() || geometry().topLeft() != at;
+      if (framed && !left) CentreOnScreen();
+      if (framed || left || shown.elapsed() > kFrameWait) {
+        poll->stop();
+        poll->deleteLater();
+      }
+    });
+    poll->start();
   }
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
+}
+
+void MainWindow::CentreOnScreen() {
+  const QScreen* s = screen();
+  if (s == nullptr) return;
+  const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  QRect frame = geometry().marginsAdded(margins);
+  frame.moveCenter(s->geometry().center());
+  setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), size()));
 }
 
 void MainWindow::changeEvent(QEvent* event) {

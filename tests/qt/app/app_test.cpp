@@ -408,9 +408,8 @@ TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   Start();
   program_->Tray().Settings1->trigger();
   EXPECT_TRUE(W().isVisible());
-  const QPoint centre = W().screen()->availableGeometry().center();
-  // Centred before the window system adds its frame: allow for the frame.
-  EXPECT_LE((W().frameGeometry().center() - centre).manhattanLength(), 16);
+  // Centred on the screen (with a window manager's frame: see the end-to-end test).
+  EXPECT_EQ(W().frameGeometry().center(), W().screen()->geometry().center());
   const QPoint placed = W().pos();
   W().move(placed + QPoint(40, 30));
   const QPoint moved = W().pos();
