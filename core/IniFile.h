@@ -3,9 +3,11 @@
 // Reading is tolerant (any line ends, a UTF-8 byte-order mark, blanks around
 // names and values, names compared without regard to ASCII case, first of
 // duplicates wins, one pair of enclosing quotes removed); IniDocument.h has
-// the text rules. Each write keeps every other line of the file and replaces
-// the file atomically: a new file beside it, written whole, then renamed
-// over it. A file that exists but cannot be read is never replaced.
+// the text rules, IniText.h the encodings (UTF-8, UTF-16 with its mark, the
+// system's code page), each written back as it was read. Each write keeps
+// every other line of the file and replaces the file atomically: a new file
+// beside it, written whole, then renamed over it. A file that exists but
+// cannot be read is never replaced.
 
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@ class TIniFile {
 
   // Values come from the file as it was at this object's first read (or as
   // its last write left it). At most the first 2047 characters of a value
-  // are read.
+  // are read, never part of one.
   [[nodiscard]] std::string ReadString(const std::string& section, const std::string& key,
                                        const std::string& defaultValue) const;
   [[nodiscard]] int ReadInteger(const std::string& section, const std::string& key,
