@@ -104,6 +104,24 @@ std::string EncodeUtf16(std::string_view text, bool bigEndian) {
   return out;
 }
 
+// Each byte that is no UTF-8 as U+FFFD.
+std::string ReplaceInvalid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  char32_t cp = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = SequenceAt(text, pos, cp, false);
+    if (length == 0) {
+      AppendUtf8(out, kReplacement);
+      ++pos;
+    } else {
+      out.append(text.substr(pos, length));
+      pos += length;
+    }
+  }
+  return out;
+}
+
 // The code page's bytes: escapes give back their byte, runs of UTF-8 go
 // through the code page; nullopt when anything else is in the way.
 std::optional<std::string> EncodeCodePage(std::string_view text, const CodePage& codePage) {
@@ -173,7 +191,12 @@ FileText DecodeFileText(std::string bytes, const CodePage* codePage) {
 
 std::string EncodeFileText(const FileText& file, const CodePage* codePage) {
   switch (file.encoding) {
-    case TextEncoding::Utf8: return file.text;
+    case TextEncoding::Utf8:
+      // Where a file that is not UTF-8 is read in the code page, a byte that
+      // is no UTF-8 would change how the whole file reads next time.
+      if (codePage != nullptr && !file.text.starts_with(kUtf8Mark) && !IsValidUtf8(file.text))
+        return ReplaceInvalid(file.text);
+      return file.text;
     case TextEncoding::Utf16LE: return EncodeUtf16(file.text, false) + file.trailer;
     case TextEncoding::Utf16BE: return EncodeUtf16(file.text, true) + file.trailer;
     case TextEncoding::CodePage:

@@ -15,7 +15,9 @@
 //   page). A byte the code page cannot give back exactly is held as an
 //   escape: U+DC00 plus the byte, in its three-byte form.
 //
-// Writing back: UTF-8 as it is; UTF-16 in its own byte order with its mark,
+// Writing back: UTF-8 as it is (where the system has a code page, a byte
+// that is no UTF-8 in a file without the mark becomes U+FFFD, or the file
+// would read in the code page next time); UTF-16 in its own byte order with its mark,
 // a byte that is no UTF-8 becoming U+FFFD; a code page file in its code
 // page with its escapes as the bytes they hold, or, when the text has a
 // character that code page lacks, as UTF-16LE with its mark, which Windows'

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -26,9 +27,11 @@ using tessary::FileText;
 using tessary::IniDocument;
 using tessary::IsValidUtf8;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+void Fail(int line) {
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+#define Check(ok) ((ok) ? void() : Fail(__LINE__))
 
 std::string Normal(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -185,12 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (name != written) Check(doc.Find(name.first, name.second) == oldValue);
 
     // The same write through the file's encoding. A byte that is no UTF-8
-    // has no form in UTF-16, so only the UTF-8 file keeps such names and values.
+    // has no form in UTF-16; only a UTF-8 file that can never be taken for
+    // the code page's keeps such names and values.
     if (!fileDoc.Set(section, key, value)) continue;
     file.text = fileDoc.Text();
     const FileText again = tessary::DecodeFileText(tessary::EncodeFileText(file, codePage), codePage);
-    if (file.encoding == tessary::TextEncoding::Utf8 ||
-        (IsValidUtf8(section) && IsValidUtf8(key) && IsValidUtf8(expected)))
+    const bool keepsBytes = file.encoding == tessary::TextEncoding::Utf8 &&
+                            (codePage == nullptr || file.text.starts_with("\xEF\xBB\xBF"));
+    if (keepsBytes || (IsValidUtf8(section) && IsValidUtf8(key) && IsValidUtf8(expected)))
       Check(IniDocument(again.text).Find(section, key) == expected);
   }
   return 0;

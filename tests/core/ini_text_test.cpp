@@ -224,5 +224,27 @@ TEST(CodePageSettings, WriteStaysInTheCodePageWhileItCan) {
   EXPECT_EQ(IniDocument(again.text).Find("Work", "PrinterName"), "B\u00fcro");
 }
 
+// A UTF-8 file given a byte that is no UTF-8 would read in the code page
+// next time: the byte becomes U+FFFD. With the mark, or with no code page,
+// the file says what it is and the byte stays.
+TEST(CodePageSettings, Utf8FileStaysUtf8) {
+  struct Case {
+    std::string before;
+    const CodePage* codePage;
+    std::string after;
+  };
+  for (const Case& c : {Case{"[W]\nP=B\u00fcro\n", &kLatin, "[W]\nP=B\u00fcro\nM=\uFFFDx\n"},
+                        Case{"\xEF\xBB\xBF[W]\nP=B\u00fcro\n", &kLatin,
+                             "\xEF\xBB\xBF[W]\nP=B\u00fcro\nM=\xffx\n"},
+                        Case{"[W]\nP=B\u00fcro\n", nullptr, "[W]\nP=B\u00fcro\nM=\xffx\n"}}) {
+    FileText file = DecodeFileText(c.before, c.codePage);
+    ASSERT_EQ(file.encoding, TextEncoding::Utf8);
+    IniDocument doc(file.text);
+    ASSERT_TRUE(doc.Set("W", "M", "\xffx"));
+    file.text = doc.Text();
+    EXPECT_EQ(EncodeFileText(file, c.codePage), c.after);
+  }
+}
+
 }  // namespace
 }  // namespace tessary::test
