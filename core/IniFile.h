@@ -49,8 +49,10 @@ class TIniFile {
 };
 
 // Flushes a file, or a folder's entries, to stable storage; false on failure.
-// The platform installs one at start; without it a replaced settings file is
-// as durable as the system's own write-back makes it.
+// The platform installs one at start; with it each replacement is made
+// durable (the storage may flush its new file itself, by handle, and call
+// this for the folder only); without it a replaced settings file is as
+// durable as the system's own write-back makes it.
 using FileSyncFunction = bool (*)(const std::string& path);
 void SetFileSyncFunction(FileSyncFunction sync);
 
