@@ -32,4 +32,9 @@ struct LoadedFile {
 // (Windows' ANSI code page); nullptr where there is none.
 [[nodiscard]] const CodePage* SystemCodePage();
 
+// Makes the folders that `path`'s file goes in, those missing, readable by
+// the user alone (as the XDG base directories are). True when the folder is
+// there afterwards.
+bool MakeFolderFor(const std::string& path);
+
 }  // namespace tessary::ini_storage

@@ -31,6 +31,8 @@ class TMainWindow : public IMainWindow {
     INoticeWindow& notice;
     TWinApplication& app;
     std::function<std::string()> fileVersion;
+    // Where the settings file may live; unset: always beside the executable.
+    ISettingsFolders* settingsFolders = nullptr;
   };
 
   TMainWindow(HINSTANCE instance, const Services& services);
