@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CupsPrinterService.h"
+#include "Errors.h"
 #include "Fakes.h"
 #include "LinuxInterfaceSource.h"
 #include "LinuxTestKit.h"
@@ -76,22 +77,19 @@ TEST_F(CheckOnRealPartsTest, ForcedCheckSwitchesTheUsersDefault) {
   EXPECT_EQ(MustRun({"lpstat", "-d"}), "system default destination: Lab\n");
 }
 
-// No print server at start: start-up still runs to its end (no default is a state).
+// No print server at start: the failure names the server that could not be
+// reached, instead of a printer list that looks empty.
 TEST_F(CheckOnRealPartsTest, StartsWithoutPrintServer) {
   cupsd_->Stop();
   ns_->RunInside([&] {
     TMainForm form({interfaces_, printers_, tray_, notice_, timer_, app_, {}});
-    form.FormCreate();
+    RunHandler(app_, [&] { form.FormCreate(); });
     EXPECT_TRUE(form.PrinterList.Items().empty());
     EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
-    EXPECT_EQ(form.Profiles[kWorkProfile].PrinterName, "lab");
-    EXPECT_TRUE(form.Timer.Enabled());
-
-    form.ForcedNetworkCheck1Click();  // the profile's printer is not installed: nothing happens
-    EXPECT_EQ(notice_.shows, 0);
-    EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
   });
-  EXPECT_TRUE(app_.errors.empty());
+  ASSERT_FALSE(app_.errors.empty());
+  EXPECT_EQ(app_.errors.front().text,
+            "The print server " + cupsd_->Socket().string() + " could not be reached.");
 }
 
 }  // namespace
