@@ -118,8 +118,8 @@ std::optional<std::string> CupsPrinterService::DefaultPrinter() {
 }
 
 // Writes what `lpoptions -d NAME` writes, from the lpoptions files and the
-// server's word on the queues they name and on the chosen one, without
-// listing every queue of the server again.
+// server's word on the chosen queue and on the queues the files give options
+// for, without listing every queue of the server again.
 void CupsPrinterService::SetDefaultPrinter(const std::string& name) {
   // A queue name holds no '/', so the first one starts the instance, as in lpoptions files.
   const auto slash = name.find('/');
@@ -129,9 +129,11 @@ void CupsPrinterService::SetDefaultPrinter(const std::string& name) {
   const cups::Connection http = ConnectOrThrow(timeouts_);
   Destinations files;
   cups::ReadOptionsFiles(files);
+  // Entries without options are written only as the default, so only the
+  // queues of entries with options and the chosen queue need the server's word.
   Destinations asked;
   for (const cups_dest_t& dest : files.All())
-    if (!dest.instance) asked.Add(dest.name, nullptr);
+    if (dest.num_options > 0) asked.Add(dest.name, nullptr);
   asked.Add(queue.c_str(), nullptr);
   Destinations server;
   AddServerQueues(http.get(), asked, server);
