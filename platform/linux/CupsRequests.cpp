@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tessary::cups {
 
@@ -153,6 +154,11 @@ cups_dest_t& Destinations::Copy(const cups_dest_t& dest) {
   count_ = cupsCopyDest(const_cast<cups_dest_t*>(&dest), count_, &dests_);
   cups_dest_t* copy = Find(dest.name, dest.instance);
   if (!copy) throw std::bad_alloc();
+  // cupsCopyDest allocates an empty option array that cupsFreeDests never frees.
+  if (copy->num_options == 0 && copy->options) {
+    std::free(copy->options);
+    copy->options = nullptr;
+  }
   return *copy;
 }
 
