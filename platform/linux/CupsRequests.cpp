@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace tessary::cups {
 
 namespace {
 
-// libcups reads a larger answer than any print server gives for these
-// requests only when something is wrong.
+// Far beyond any answer to the requests made here (a list of thousands of
+// queues); anything larger is refused rather than held in memory.
 constexpr std::size_t kMaxAnswerBytes = 64u << 20;
 
 int AsciiLower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
@@ -74,22 +77,22 @@ std::string OptionValue(ipp_attribute_t* attr) {
   std::string value;
   for (int i = 0; i < count && value.size() < kLimit; ++i) {
     if (i) value += ',';
-    char number_text[32] = "";
+    char numberText[32] = "";
     switch (tag) {
       case IPP_TAG_INTEGER:
       case IPP_TAG_ENUM:
-        std::snprintf(number_text, sizeof number_text, "%d", ippGetInteger(attr, i));
+        std::snprintf(numberText, sizeof numberText, "%d", ippGetInteger(attr, i));
         break;
       case IPP_TAG_BOOLEAN:
-        std::snprintf(number_text, sizeof number_text, "%s", ippGetBoolean(attr, i) ? "true" : "false");
+        std::snprintf(numberText, sizeof numberText, "%s", ippGetBoolean(attr, i) ? "true" : "false");
         break;
       case IPP_TAG_RANGE: {
         int upper = 0;
         const int lower = ippGetRange(attr, i, &upper);
         if (lower == upper)
-          std::snprintf(number_text, sizeof number_text, "%d", lower);
+          std::snprintf(numberText, sizeof numberText, "%d", lower);
         else
-          std::snprintf(number_text, sizeof number_text, "%d-%d", lower, upper);
+          std::snprintf(numberText, sizeof numberText, "%d-%d", lower, upper);
         break;
       }
       default: {
@@ -105,7 +108,7 @@ std::string OptionValue(ipp_attribute_t* attr) {
       }
     }
     const std::size_t room = kLimit - std::min(kLimit, value.size());
-    value.append(number_text, std::min(std::strlen(number_text), room));
+    value.append(numberText, std::min(std::strlen(numberText), room));
   }
   return value;
 }
@@ -212,10 +215,9 @@ Answer Ask(http_t* http, const Ipp& request) {
   }
   if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_SERVICE_UNAVAILABLE)
     return Failed(Answer::Kind::Unreachable);
-  if (status != HTTP_STATUS_OK) {
-    httpFlush(http);
-    return Failed(Answer::Kind::Refused, httpStatus(status));
-  }
+  // A connection that failed a request is not used again, so nothing of
+  // its answer needs to be read.
+  if (status != HTTP_STATUS_OK) return Failed(Answer::Kind::Refused, httpStatus(status));
 
   std::string bytes;
   std::array<char, 32768> chunk;
@@ -224,10 +226,7 @@ Answer Ask(http_t* http, const Ipp& request) {
     if (count < 0) return Failed(Answer::Kind::Unreachable);
     if (count == 0) break;
     bytes.append(chunk.data(), static_cast<std::size_t>(count));
-    if (bytes.size() > kMaxAnswerBytes) {
-      httpFlush(http);
-      return Failed(Answer::Kind::Refused, "The answer is too large.");
-    }
+    if (bytes.size() > kMaxAnswerBytes) return Failed(Answer::Kind::Refused, "The answer is too large.");
   }
   Answer answer;
   answer.response.reset(ippNew());

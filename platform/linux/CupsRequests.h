@@ -75,7 +75,8 @@ struct Answer {
 
 // Sends the request and reads the whole answer in large pieces before
 // parsing it: libcups's own reader asks the socket for every field of it
-// separately, thousands of calls for a large print server.
+// separately, thousands of calls for a large print server. After any answer
+// but Answered and NotFound the connection is not to be used again.
 [[nodiscard]] Answer Ask(http_t* http, const Ipp& request);
 
 // CUPS-Get-Printers asking for `attributes` of every queue, skipping those

@@ -96,13 +96,13 @@ void ReadOptionsFile(const std::string& path, Destinations& dests) {
 
 bool NeedsQuotes(const char* value) { return std::strpbrk(value, " \\\"'") != nullptr; }
 
-// A name for the new file beside the old one that nobody else uses.
+// Creates the new file beside the old one, under a name nobody else uses.
 int CreateBeside(const std::string& path, std::string& tempPath) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    unsigned long long random = 0;
-    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    unsigned long long bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return -1;
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx", random);
+    std::snprintf(suffix, sizeof suffix, ".%016llx", bits);
     tempPath = path + suffix;
     // 0666 less the umask, as a new file from fopen gets.
     const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
