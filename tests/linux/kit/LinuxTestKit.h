@@ -56,6 +56,8 @@ class CupsDaemon {
   CupsDaemon(const CupsDaemon&) = delete;
   CupsDaemon& operator=(const CupsDaemon&) = delete;
 
+  // The scheduler ends with the thread that starts it (so also when a test
+  // crashes): start it from the test's own thread, not inside RunInside.
   void Start();
   // Ends the scheduler and waits for it.
   void Stop();
