@@ -2,7 +2,8 @@
 // interface report over 1,000 addresses in a namespace of its own, and the
 // printer list and default of 200 printers on a private cupsd. Then one
 // check's platform work against what people script today: `lpstat -d`
-// followed by `lpoptions -d NAME`, two processes.
+// followed by `lpoptions -d NAME`, two processes. Prints the figures against
+// their targets at the end.
 //
 // Needs root (private cupsd, network namespace). Not part of the tests; run
 // it from an optimised build, e.g. build/release/bench/bench_linux_platform.
@@ -55,6 +56,17 @@ void BM_InterfaceReport(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(std::count(report.begin(), report.end(), '\n'));
 }
 
+void BM_PrinterList(benchmark::State& state) {
+  CupsPrinterService service;
+  std::size_t count = 0;
+  for (auto _ : state) {
+    const auto list = service.ListPrinters();
+    count = list.size();
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["printers"] = static_cast<double>(count);
+}
+
 void BM_PrinterListAndDefault(benchmark::State& state) {
   CupsPrinterService service;
   std::size_t count = 0;
@@ -104,7 +116,7 @@ void BM_Shell_LpstatThenLpoptions(benchmark::State& state) {
   }
 }
 
-// The console table, then how the check's platform work compares with the shell.
+// The console table, then the figures against their targets.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
@@ -112,25 +124,44 @@ class Reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration)
+        figures_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double shell = Time("Shell/LpstatThenLpoptions");
-    if (shell <= 0) return;
-    for (const char* name : {"Check/ReportAndDefault", "Check/ReportDefaultListAndSwitch"})
-      if (const double t = Time(name); t > 0)
-        std::printf("%s takes %.3f of the shell approach's time (%.0f us vs %.0f us)\n", name,
-                    t / shell, t, shell);
+    const Figure shell = Find("Shell/LpstatThenLpoptions");
+    const Figure list = Find("PrinterList/");
+    const Figure listAndDefault = Find("PrinterListAndDefault/");
+    const Figure check = Find("Check/ReportAndDefault");
+    const Figure switching = Find("Check/ReportDefaultListAndSwitch");
+    std::printf("\n%d printers, this run (ms):\n", kPrinters);
+    if (switching.wall > 0 && shell.wall > 0)
+      std::printf("  a check that switches      %8.2f = %.3f of the shell approach's %.1f "
+                  "(target <= 0.1), CPU %.2f (target <= 10)\n",
+                  switching.wall / 1000, switching.wall / shell.wall, shell.wall / 1000,
+                  switching.cpu / 1000);
+    if (check.wall > 0 && shell.wall > 0)
+      std::printf("  a check that does not      %8.2f = %.3f of the shell approach's, CPU %.2f\n",
+                  check.wall / 1000, check.wall / shell.wall, check.cpu / 1000);
+    if (list.wall > 0)
+      std::printf("  reading the printer list   %8.2f (target < 10), CPU %.2f\n", list.wall / 1000,
+                  list.cpu / 1000);
+    if (listAndDefault.wall > 0)
+      std::printf("  the list with its default %8.2f, CPU %.2f\n", listAndDefault.wall / 1000,
+                  listAndDefault.cpu / 1000);
   }
 
  private:
-  double Time(const std::string& prefix) const {
-    for (const auto& [name, time] : times_)
-      if (name.rfind(prefix, 0) == 0) return time;
-    return 0;
+  struct Figure {
+    double wall = 0;  // microseconds
+    double cpu = 0;
+  };
+  Figure Find(const std::string& prefix) const {
+    for (const auto& [name, figure] : figures_)
+      if (name.rfind(prefix, 0) == 0) return figure;
+    return {};
   }
-  std::map<std::string, double> times_;
+  std::map<std::string, Figure> figures_;
 };
 
 void EnterNamespace(const std::string& name) {
@@ -168,10 +199,8 @@ int main(int argc, char** argv) {
   ns.IpBatch(commands);
 
   tessary::testkit::CupsDaemon cupsd;
-  for (int i = 0; i < kPrinters; ++i) {
-    g_printers.push_back(PrinterName(i));
-    cupsd.AddPrinter(g_printers.back());
-  }
+  for (int i = 0; i < kPrinters; ++i) g_printers.push_back(PrinterName(i));
+  cupsd.AddPrintersAtOnce(g_printers);
   cupsd.SetServerDefault(g_printers[100]);
   MustRun({"lpoptions", "-p", g_printers[20], "-o", "copies=2"});
   MustRun({"lpoptions", "-d", g_printers[150]});
@@ -181,6 +210,8 @@ int main(int argc, char** argv) {
   EnterNamespace(ns.Name());
 
   benchmark::RegisterBenchmark("InterfaceReport/1000addresses", BM_InterfaceReport)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("PrinterList/200printers", BM_PrinterList)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("PrinterListAndDefault/200printers", BM_PrinterListAndDefault)
       ->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release preset and prints Tessary's start-up to tray icon, peak
 # memory and idle system calls against a minimal Qt tray program, measured in
-# the same run (needs root: private cupsd). Usage: bench-startup.sh [ROUNDS]
+# the same run, with 2 printers and with 200 (needs root: private cupsd).
+# Usage: bench-startup.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset release >/dev/null

@@ -1,7 +1,8 @@
 // Start-up to the tray icon shown and peak memory of Tessary against a
 // minimal Qt tray program, in the same run on the same virtual desktop and
-// private cupsd; then the idle program's system calls over 30 seconds
-// between checks (interval 60). Prints figures; needs root (private cupsd).
+// private cupsd, with 2 printers and again with 200 (a large print server);
+// then the idle program's system calls over 30 seconds between checks
+// (interval 60). Prints figures; needs root (private cupsd).
 //   bench_startup TESSARY MINIMAL_TRAY [ROUNDS]
 
 #include <algorithm>
@@ -142,24 +143,31 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> tessary{"env", "QT_QPA_PLATFORM=xcb", (app / "Tessary").string()};
   const std::vector<std::string> minimal{"env", "QT_QPA_PLATFORM=xcb", argv[2]};
 
-  std::vector<double> tStart, mStart, tPeak, mPeak;
-  for (int i = 0; i < rounds; ++i) {
-    writeIni();
-    const Sample m = StartOnce(minimal, "TrayMinimal", dir.Path() / "minimal.log");
-    const Sample t = StartOnce(tessary, "Tessary", dir.Path() / "tessary.log");
-    mStart.push_back(m.startMs);
-    tStart.push_back(t.startMs);
-    mPeak.push_back(static_cast<double>(m.peakKiB));
-    tPeak.push_back(static_cast<double>(t.peakKiB));
-  }
-  const double ts = Median(tStart), ms = Median(mStart), tp = Median(tPeak), mp = Median(mPeak);
-  std::printf("%d rounds, medians (min)\n", rounds);
-  std::printf("%-12s start-up to tray icon %7.1f ms (%.1f), peak RSS %7.0f KiB\n", "minimal tray", ms,
-              *std::min_element(mStart.begin(), mStart.end()), mp);
-  std::printf("%-12s start-up to tray icon %7.1f ms (%.1f), peak RSS %7.0f KiB\n", "Tessary", ts,
-              *std::min_element(tStart.begin(), tStart.end()), tp);
-  std::printf("ratio        start-up %.2fx (target <= 1.3x), peak memory %.2fx (target <= 1.2x)\n",
-              ts / ms, tp / mp);
+  const auto measure = [&](const char* what) {
+    std::vector<double> tStart, mStart, tPeak, mPeak;
+    for (int i = 0; i < rounds; ++i) {
+      writeIni();
+      const Sample m = StartOnce(minimal, "TrayMinimal", dir.Path() / "minimal.log");
+      const Sample t = StartOnce(tessary, "Tessary", dir.Path() / "tessary.log");
+      mStart.push_back(m.startMs);
+      tStart.push_back(t.startMs);
+      mPeak.push_back(static_cast<double>(m.peakKiB));
+      tPeak.push_back(static_cast<double>(t.peakKiB));
+    }
+    const double ts = Median(tStart), ms = Median(mStart), tp = Median(tPeak), mp = Median(mPeak);
+    std::printf("%s: %d rounds, medians (min)\n", what, rounds);
+    std::printf("%-12s start-up to tray icon %7.1f ms (%.1f), peak RSS %7.0f KiB\n", "minimal tray",
+                ms, *std::min_element(mStart.begin(), mStart.end()), mp);
+    std::printf("%-12s start-up to tray icon %7.1f ms (%.1f), peak RSS %7.0f KiB\n", "Tessary", ts,
+                *std::min_element(tStart.begin(), tStart.end()), tp);
+    std::printf("ratio        start-up %.2fx (target <= 1.3x), peak memory %.2fx (target <= 1.2x)\n",
+                ts / ms, tp / mp);
+  };
+  measure("2 printers");
+  std::vector<std::string> more;
+  for (int i = 0; i < 198; ++i) more.push_back("Printer-" + std::to_string(1000 + i));
+  cups.AddPrintersAtOnce(more);
+  measure("200 printers");
 
   writeIni();
   Idle("minimal tray", minimal, "TrayMinimal", dir.Path());

@@ -2,88 +2,25 @@
 
 #include <cups/cups.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <span>
 
+#include "CupsRequests.h"
 #include "Errors.h"
+#include "LpOptions.h"
 #include "Printer.h"
 
 namespace tessary {
 
 namespace {
 
-struct HttpCloser {
-  void operator()(http_t* http) const { httpClose(http); }
-};
-using Connection = std::unique_ptr<http_t, HttpCloser>;
+using cups::Answer;
+using cups::Destinations;
 
-// Owns an array of destinations as libcups hands it out.
-class Destinations {
- public:
-  Destinations() = default;
-  Destinations(cups_dest_t* dests, int count) : dests_(dests), count_(dests ? count : 0) {}
-  ~Destinations() { cupsFreeDests(count_, dests_); }
-  Destinations(const Destinations&) = delete;
-  Destinations& operator=(const Destinations&) = delete;
-
-  [[nodiscard]] cups_dest_t* data() const { return dests_; }
-  [[nodiscard]] int count() const { return count_; }
-  [[nodiscard]] std::span<cups_dest_t> all() const {
-    return {dests_, static_cast<std::size_t>(std::max(count_, 0))};
-  }
-
- private:
-  cups_dest_t* dests_ = nullptr;
-  int count_ = 0;
-};
-
-Connection Connect(const CupsPrinterService::Timeouts& timeouts) {
-  Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                               1, timeouts.connectMs, nullptr));
-  // No timeout callback: an answer that does not come in time fails the request.
-  if (http) httpSetTimeout(http.get(), timeouts.ioSeconds, nullptr, nullptr);
-  return http;
-}
-
-// True when the last request failed for want of the server rather than
-// because of what was asked.
-bool ServerFailed(http_t* http) {
-  const ipp_status_t status = cupsLastError();
-  return httpError(http) != 0 || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
-         status == IPP_STATUS_ERROR_INTERNAL;
-}
-
-std::string DestName(const cups_dest_t& dest) {
-  std::string name = dest.name ? dest.name : "";
-  if (dest.instance) {
-    name += '/';
-    name += dest.instance;
-  }
-  return name;
-}
-
-unsigned char AsciiLower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// <0, 0, >0 like strcmp, without regard to ASCII case; bytes compare unsigned.
-int CompareIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const unsigned char x = AsciiLower(static_cast<unsigned char>(*a));
-    const unsigned char y = AsciiLower(static_cast<unsigned char>(*b));
-    if (x != y || x == 0) return static_cast<int>(x) - static_cast<int>(y);
-  }
-}
-
-bool DestBefore(const cups_dest_t& a, const cups_dest_t& b) {
-  if (const int byName = CompareIgnoringCase(a.name, b.name)) return byName < 0;
-  if (!a.instance || !b.instance) return !a.instance && b.instance;  // the queue first
-  return CompareIgnoringCase(a.instance, b.instance) < 0;
-}
+// Beyond this many queues one answer for all of them costs less than one
+// question each.
+constexpr std::size_t kQueuesAskedOneByOne = 16;
 
 // The default the environment forces, as CUPS reads it: LPDEST, else PRINTER
 // unless it is "lp".
@@ -98,6 +35,45 @@ const char* EnvironmentDefault() {
   throw Error("The print server " + CupsServerLabel() + " could not be reached");
 }
 
+// The answer's response, or the failure it stands for; NotFound gives nullptr.
+ipp_t* ResponseOrThrow(const Answer& answer) {
+  switch (answer.kind) {
+    case Answer::Kind::Answered:
+      return answer.response.get();
+    case Answer::Kind::NotFound:
+      return nullptr;
+    case Answer::Kind::Unreachable:
+      ThrowUnreachable();
+    case Answer::Kind::Refused:
+      break;
+  }
+  throw Error("The print server " + CupsServerLabel() + " refused the request: " + answer.message);
+}
+
+cups::Connection ConnectOrThrow(const CupsPrinterService::Timeouts& timeouts) {
+  cups::Connection http = cups::Connect(timeouts.connectMs, timeouts.ioSeconds);
+  if (!http) ThrowUnreachable();
+  return http;
+}
+
+// The server's queues of these names, with their options as libcups sees
+// them, leaving out those libcups leaves out of its list.
+void AddServerQueues(http_t* http, const Destinations& names, Destinations& queues) {
+  Destinations found;
+  if (names.All().size() > kQueuesAskedOneByOne) {
+    const Answer answer = cups::Ask(http, cups::GetPrintersRequest(http, cups::DestinationAttributes()));
+    if (ipp_t* response = ResponseOrThrow(answer)) cups::AddPrintersOf(response, found);
+  } else {
+    for (const cups_dest_t& name : names.All()) {
+      const Answer answer =
+          cups::Ask(http, cups::GetPrinterRequest(name.name, cups::DestinationAttributes()));
+      if (ipp_t* response = ResponseOrThrow(answer)) cups::AddPrintersOf(response, found);
+    }
+  }
+  for (const cups_dest_t& queue : found.All())
+    if (names.Find(queue.name, nullptr) && !cups::LeftOutOfList(http, queue)) queues.Copy(queue);
+}
+
 }  // namespace
 
 std::string CupsServerLabel() {
@@ -108,61 +84,85 @@ std::string CupsServerLabel() {
 }
 
 std::vector<std::string> CupsPrinterService::ListPrinters() {
-  const Connection http = Connect(timeouts_);
-  if (!http) return {};
-  cups_dest_t* raw = nullptr;
-  const int count = cupsGetDests2(http.get(), &raw);
-  const Destinations dests(raw, count);
+  const cups::Connection http = ConnectOrThrow(timeouts_);
+  static constexpr const char* kNameOnly[] = {"printer-name"};
+  const Answer answer = cups::Ask(http.get(), cups::GetPrintersRequest(http.get(), kNameOnly));
+  Destinations queues;
+  if (ipp_t* response = ResponseOrThrow(answer)) cups::AddPrintersOf(response, queues);
 
-  std::vector<const cups_dest_t*> sorted;
-  sorted.reserve(dests.all().size());
-  for (const cups_dest_t& dest : dests.all())
-    if (dest.name) sorted.push_back(&dest);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const cups_dest_t* a, const cups_dest_t* b) { return DestBefore(*a, *b); });
+  // Each queue with the user's instances of it, spelt as the files spell it.
+  Destinations files;
+  cups::ReadOptionsFiles(files);
+  Destinations listed;
+  for (const cups_dest_t& queue : queues.All()) {
+    const auto own = files.QueueAndInstances(queue.name);
+    if (own.empty()) listed.Add(queue.name, nullptr);
+    for (const cups_dest_t& dest : own) listed.Add(dest.name, dest.instance);
+  }
 
   std::vector<std::string> names;
-  names.reserve(sorted.size());
-  for (const cups_dest_t* dest : sorted) names.push_back(DestName(*dest));
+  names.reserve(listed.All().size());
+  for (const cups_dest_t& dest : listed.All()) names.push_back(cups::DestName(dest));
   return names;
 }
 
 std::optional<std::string> CupsPrinterService::DefaultPrinter() {
-  const Connection http = Connect(timeouts_);
+  const cups::Connection http = cups::Connect(timeouts_.connectMs, timeouts_.ioSeconds);
   if (!http) return std::nullopt;
   // The very call `lpstat -d` makes.
-  const Destinations dest(cupsGetNamedDest(http.get(), nullptr, nullptr), 1);
-  if (!dest.data() || !dest.data()->name) return std::nullopt;
-  return DestName(*dest.data());
+  cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
+  std::optional<std::string> name;
+  if (dest && dest->name) name = cups::DestName(*dest);
+  cupsFreeDests(dest ? 1 : 0, dest);
+  return name;
 }
 
+// Writes what `lpoptions -d NAME` writes, from the lpoptions files and the
+// server's word on the chosen queue and on the queues the files give options
+// for, without listing every queue of the server again.
 void CupsPrinterService::SetDefaultPrinter(const std::string& name) {
   // A queue name holds no '/', so the first one starts the instance, as in lpoptions files.
   const auto slash = name.find('/');
   const std::string queue = name.substr(0, slash);
   const std::string instance = slash == std::string::npos ? std::string() : name.substr(slash + 1);
 
-  const Connection http = Connect(timeouts_);
-  if (!http) ThrowUnreachable();
-  cups_dest_t* raw = nullptr;
-  const int count = cupsGetDests2(http.get(), &raw);
-  const Destinations dests(raw, count);
-  if (dests.count() == 0 && ServerFailed(http.get())) ThrowUnreachable();
+  const cups::Connection http = ConnectOrThrow(timeouts_);
+  Destinations files;
+  cups::ReadOptionsFiles(files);
+  // Entries without options are written only as the default, so only the
+  // queues of entries with options and the chosen queue need the server's word.
+  Destinations asked;
+  for (const cups_dest_t& dest : files.All())
+    if (dest.num_options > 0) asked.Add(dest.name, nullptr);
+  asked.Add(queue.c_str(), nullptr);
+  Destinations server;
+  AddServerQueues(http.get(), asked, server);
 
-  cups_dest_t* chosen = cupsGetDest(queue.c_str(), slash == std::string::npos ? nullptr : instance.c_str(),
-                                    dests.count(), dests.data());
+  // The destinations `lpoptions` has: the files' entries of the server's
+  // queues completed with the server's options, and the server's own entry
+  // of a queue the files do not name.
+  Destinations dests;
+  for (const cups_dest_t& serverQueue : server.All()) {
+    const auto own = files.QueueAndInstances(serverQueue.name);
+    if (own.empty()) dests.Copy(serverQueue);
+    for (const cups_dest_t& entry : own) {
+      cups_dest_t& dest = dests.Copy(entry);
+      for (const cups_option_t& option :
+           std::span(serverQueue.options, static_cast<std::size_t>(serverQueue.num_options)))
+        if (!cupsGetOption(option.name, dest.num_options, dest.options))
+          dest.num_options = cupsAddOption(option.name, option.value, dest.num_options, &dest.options);
+    }
+  }
+
+  cups_dest_t* chosen =
+      dests.Find(queue.c_str(), slash == std::string::npos ? nullptr : instance.c_str());
   if (!chosen) throw Error("The printer \"" + name + "\" is not known to the print server");
-  for (cups_dest_t& dest : dests.all()) dest.is_default = 0;
+  for (cups_dest_t& dest : dests.All()) dest.is_default = 0;
   chosen->is_default = 1;
 
-  errno = 0;
-  if (cupsSetDests2(http.get(), dests.count(), dests.data()) != 0) {
-    const int saved = errno;
-    if (ServerFailed(http.get())) ThrowUnreachable();
-    std::string message = "Unable to save \"" + name + "\" as the default printer in lpoptions";
-    if (saved != 0) message += std::string(": ") + std::strerror(saved);
-    throw Error(message);
-  }
+  if (const int error = cups::WriteUserOptions(cups::OptionsFileText(dests, server)))
+    throw Error("Unable to save \"" + name + "\" as the default printer in lpoptions: " +
+                std::strerror(error));
 
   // Written like `lpoptions -d`; an environment variable still overrides it.
   if (const char* forced = EnvironmentDefault(); forced && !SameTextIgnoringCase(forced, name)) {

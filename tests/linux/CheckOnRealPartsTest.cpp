@@ -8,8 +8,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CupsPrinterService.h"
+#include "Errors.h"
 #include "Fakes.h"
 #include "LinuxInterfaceSource.h"
 #include "LinuxTestKit.h"
@@ -76,22 +78,27 @@ TEST_F(CheckOnRealPartsTest, ForcedCheckSwitchesTheUsersDefault) {
   EXPECT_EQ(MustRun({"lpstat", "-d"}), "system default destination: Lab\n");
 }
 
-// No print server at start: start-up still runs to its end (no default is a state).
+// No print server at start: start-up runs to its end and names the server
+// that could not be reached; once it answers, the next check reads the list
+// and switches.
 TEST_F(CheckOnRealPartsTest, StartsWithoutPrintServer) {
   cupsd_->Stop();
-  ns_->RunInside([&] {
-    TMainForm form({interfaces_, printers_, tray_, notice_, timer_, app_, {}});
-    form.FormCreate();
-    EXPECT_TRUE(form.PrinterList.Items().empty());
-    EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
-    EXPECT_EQ(form.Profiles[kWorkProfile].PrinterName, "lab");
-    EXPECT_TRUE(form.Timer.Enabled());
+  TMainForm form({interfaces_, printers_, tray_, notice_, timer_, app_, {}});
+  ns_->RunInside([&] { RunHandler(app_, [&] { form.FormCreate(); }); });
+  EXPECT_TRUE(form.PrinterList.Items().empty());
+  EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
+  EXPECT_EQ(form.Profiles[kWorkProfile].PrinterName, "lab");
+  EXPECT_TRUE(form.Timer.Enabled());
+  ASSERT_EQ(app_.errors.size(), 1u);
+  EXPECT_EQ(app_.errors.front().text,
+            "The print server " + cupsd_->Socket().string() + " could not be reached.");
 
-    form.ForcedNetworkCheck1Click();  // the profile's printer is not installed: nothing happens
-    EXPECT_EQ(notice_.shows, 0);
-    EXPECT_EQ(form.PrinterLabel.Caption(), "Unknown!!");
-  });
-  EXPECT_TRUE(app_.errors.empty());
+  cupsd_->Start();  // here: the scheduler ends with the thread that starts it
+  ns_->RunInside([&] { RunHandler(app_, [&] { form.ForcedNetworkCheck1Click(); }); });
+  EXPECT_EQ(form.PrinterList.Items(), (std::vector<std::string>{"Lab", "Office"}));
+  EXPECT_EQ(form.PrinterLabel.Caption(), "Lab");
+  EXPECT_EQ(app_.errors.size(), 1u);
+  EXPECT_EQ(MustRun({"lpstat", "-d"}), "system default destination: Lab\n");
 }
 
 }  // namespace

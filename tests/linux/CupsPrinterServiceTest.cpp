@@ -2,11 +2,16 @@
 // clients (lpstat, lpoptions) that see the same server and the same user.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -16,6 +21,7 @@
 #include "CupsPrinterService.h"
 #include "Errors.h"
 #include "LinuxTestKit.h"
+#include "Printer.h"
 #include "RealParts.h"
 
 namespace tessary {
@@ -56,6 +62,37 @@ std::string ErrorOf(const std::function<void()>& fn) {
     return e.what();
   }
   return "(no error)";
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The list and the default as lpstat shows them.
+void ExpectListAndDefaultOfLpstat(CupsPrinterService& service) {
+  EXPECT_EQ(service.ListPrinters(), Lines(MustRun({"lpstat", "-e"})));
+  EXPECT_EQ(service.DefaultPrinter(), LpstatDefault());
+}
+
+// Switches to `target`, then makes the same change with `lpoptions -d` from
+// the same files: both must leave the user's lpoptions byte for byte alike.
+void ExpectSwitchWritesWhatLpoptionsWrites(CupsPrinterService& service, const std::string& target) {
+  SCOPED_TRACE("switch to " + target);
+  const std::filesystem::path user = CupsDaemon::UserOptions();
+  const bool existed = std::filesystem::exists(user);
+  const std::string before = ReadFile(user);
+  service.SetDefaultPrinter(target);
+  const std::string ours = ReadFile(user);
+  if (existed)
+    WriteText(user, before);
+  else
+    std::filesystem::remove(user);
+  MustRun({"lpoptions", "-d", target});
+  EXPECT_EQ(ours, ReadFile(user));
+  // lpstat spells the queue as the server does.
+  const std::string shown = LpstatDefault().value_or("");
+  EXPECT_TRUE(SameTextIgnoringCase(shown, target)) << shown;
 }
 
 class CupsPrinterServiceTest : public testing::Test {
@@ -134,20 +171,113 @@ TEST_F(CupsPrinterServiceTest, SwitchIsWhatLpoptionsWritesAndKeepsOtherSettings)
   MustRun({"lpoptions", "-p", "Alpha/draft", "-o", "sides=two-sided-long-edge"});
 
   for (const std::string target : {"gamma", "Alpha/draft", "beta"}) {
-    SCOPED_TRACE(target);
-    const std::string before = ReadFile(cupsd_->UserOptions());
-    service_.SetDefaultPrinter(target);
+    ExpectSwitchWritesWhatLpoptionsWrites(service_, target);
     EXPECT_EQ(service_.DefaultPrinter(), target);
-    EXPECT_EQ(LpstatDefault(), target);
-
-    // The same change made by `lpoptions -d` leaves the very same file.
-    const std::string ours = ReadFile(cupsd_->UserOptions());
-    std::ofstream(cupsd_->UserOptions(), std::ios::binary | std::ios::trunc) << before;
-    MustRun({"lpoptions", "-d", target});
-    EXPECT_EQ(ours, ReadFile(cupsd_->UserOptions()));
   }
   EXPECT_THAT(MustRun({"lpoptions", "-p", "gamma"}), HasSubstr("copies=2"));
   EXPECT_THAT(MustRun({"lpoptions", "-p", "Alpha/draft"}), HasSubstr("sides=two-sided-long-edge"));
+}
+
+// Files written by hand, the user's and the system's: `lpoptions -d` drops
+// what equals the server's values, printer attributes, bare instances and
+// queues the server lacks, and brings the system's options into the user's
+// file. A switch must write the same bytes, and the list and the default
+// must agree with lpstat on every such file.
+TEST_F(CupsPrinterServiceTest, SwitchRewritesHandWrittenFilesAsLpoptionsDoes) {
+  AddPrinters({"Alpha", "beta", "gamma"});
+  cupsd_->AddToClass("gamma", "Team");
+  MustRun({"lpadmin", "-p", "Alpha", "-o", "sides-default=two-sided-long-edge"});
+  // Adding the server's "cupsPrintQuality" takes a "print-quality" away.
+  MustRun({"lpadmin", "-p", "gamma", "-o", "cupsPrintQuality-default=High"});
+  struct Files {
+    const char* what;
+    const char* user;
+    const char* system;
+  };
+  const Files cases[] = {
+      {"server values, printer attributes, a bare instance, a removed queue",
+       "Dest Alpha copies=1 sides=two-sided-long-edge number-up=2\n"
+       "Dest Alpha/draft\n"
+       "Dest beta printer-info=Mine job-k-limit=5 copies=3\n"
+       "Dest Gone/x copies=3\n"
+       "Dest gamma print-quality=5 copies=2\n"
+       "Default beta\n",
+       nullptr},
+      {"quoting, options without value, another spelling, comments",
+       "# mine\n"
+       "dest alpha copies=2\n"
+       "Dest alpha/Photo print-color-mode=color note=\"it's \\\"so\\\" \\\\ here\" flag\n"
+       "DEFAULT gamma/two media=na_letter_8.5x11in\n",
+       nullptr},
+      {"the system's file under the user's",
+       "Dest beta/x number-up=4\nDest Team copies=3\n",
+       "Dest beta sides=one-sided copies=4\nDest Team copies=2\nDest gamma/sys\nDefault Alpha\n"},
+  };
+  for (const Files& c : cases) {
+    SCOPED_TRACE(c.what);
+    cupsd_->ForgetUserSettings();
+    WriteText(cupsd_->UserOptions(), c.user);
+    if (c.system) WriteText(CupsDaemon::SystemOptions(), c.system);
+    ExpectListAndDefaultOfLpstat(service_);
+    const std::string files = ReadFile(cupsd_->UserOptions());
+    for (const std::string& target : service_.ListPrinters()) {
+      WriteText(cupsd_->UserOptions(), files);
+      ExpectSwitchWritesWhatLpoptionsWrites(service_, target);
+    }
+  }
+}
+
+// An office print server: 200 printers, classes, instances, and options in
+// the system's file for more queues than are asked about one by one.
+TEST_F(CupsPrinterServiceTest, LargeServerAgreesWithTheCupsTools) {
+  std::vector<std::string> printers;
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Printer-%03d", i);
+    printers.push_back(name);
+  }
+  cupsd_->AddPrintersAtOnce(printers, {{"Floor-1", {printers[0], printers[1], printers[2]}},
+                                       {"floor-2", {printers[10], printers[11]}}});
+  cupsd_->SetServerDefault(printers[100]);
+  std::string system;
+  for (std::size_t i = 0; i < printers.size(); i += 10)
+    system += "Dest " + printers[i] + " sides=two-sided-long-edge\n";
+  WriteText(CupsDaemon::SystemOptions(), system + "Default Floor-1\n");
+  WriteText(cupsd_->UserOptions(),
+            "Dest Printer-005/draft copies=2\nDest Printer-150/a\nDest Printer-150/b number-up=2\n"
+            "Default Printer-150/b\n");
+
+  ExpectListAndDefaultOfLpstat(service_);
+  EXPECT_EQ(service_.ListPrinters().size(), 200u + 2u + 3u);
+  EXPECT_EQ(service_.DefaultPrinter(), "Printer-150/b");
+  for (const std::string target : {"Printer-199", "Printer-005/draft", "floor-2", "Printer-010"})
+    ExpectSwitchWritesWhatLpoptionsWrites(service_, target);
+}
+
+// A write that cannot be finished (a file-size limit here, as a full disk)
+// fails with the system's reason and leaves the user's file as it was.
+TEST_F(CupsPrinterServiceTest, FailedWriteKeepsTheOldFile) {
+  AddPrinters({"Alpha", "beta"});
+  std::string files;
+  for (int i = 0; i < 40; ++i) files += "Dest beta/copy" + std::to_string(i) + " copies=2\n";
+  WriteText(cupsd_->UserOptions(), files);
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string error = ErrorOf([&] { service_.SetDefaultPrinter("Alpha"); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+
+  EXPECT_EQ(error, "Unable to save \"Alpha\" as the default printer in lpoptions: File too large");
+  EXPECT_EQ(ReadFile(cupsd_->UserOptions()), files);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(cupsd_->UserOptions().parent_path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"lpoptions"});
 }
 
 TEST_F(CupsPrinterServiceTest, SwitchThatCannotTakeEffectFailsClearly) {
@@ -160,16 +290,36 @@ TEST_F(CupsPrinterServiceTest, SwitchThatCannotTakeEffectFailsClearly) {
 
   // The environment names the default for every program of this user; the
   // choice is saved like `lpoptions -d` saves it, and the failure says why
-  // it does not count.
-  setenv("LPDEST", "beta", 1);
-  EXPECT_EQ(ErrorOf([&] { service_.SetDefaultPrinter("Alpha"); }),
-            "\"Alpha\" was saved as the default printer, but the LPDEST environment variable "
-            "names \"beta\", which comes first");
-  EXPECT_EQ(LpstatDefault(), "beta");
-  EXPECT_EQ(ErrorOf([&] { service_.SetDefaultPrinter("beta"); }), "(no error)");
-  unsetenv("LPDEST");
-  EXPECT_EQ(LpstatDefault(), "beta");
-  EXPECT_EQ(service_.DefaultPrinter(), "beta");
+  // it does not count. PRINTER=lp names no printer, for CUPS as for us.
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* target;
+    const char* error;
+    const char* lpstatAfter;
+  };
+  const Case cases[] = {
+      {"LPDEST", "beta", "Alpha",
+       "\"Alpha\" was saved as the default printer, but the LPDEST environment variable "
+       "names \"beta\", which comes first",
+       "beta"},
+      {"LPDEST", "beta", "beta", "(no error)", "beta"},
+      {"PRINTER", "beta", "Alpha",
+       "\"Alpha\" was saved as the default printer, but the PRINTER environment variable "
+       "names \"beta\", which comes first",
+       "beta"},
+      {"PRINTER", "lp", "Alpha", "(no error)", "Alpha"},
+      {"PRINTER", "lp", "beta", "(no error)", "beta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value + ", switch to " + c.target);
+    setenv(c.variable, c.value, 1);
+    EXPECT_EQ(ErrorOf([&] { service_.SetDefaultPrinter(c.target); }), c.error);
+    EXPECT_EQ(LpstatDefault(), c.lpstatAfter);
+    unsetenv(c.variable);
+    EXPECT_EQ(LpstatDefault(), c.target) << "saved all the same";
+    EXPECT_EQ(service_.DefaultPrinter(), c.target);
+  }
 }
 
 // Printer names are outside data: every byte CUPS allows comes through as it is.
@@ -187,6 +337,7 @@ TEST_F(CupsPrinterServiceTest, NamesPassUnchanged) {
   AddPrinters(names);
 
   std::vector<std::string> listed = service_.ListPrinters();
+  EXPECT_EQ(listed, Lines(MustRun({"lpstat", "-e"}))) << "in CUPS's order, bytes above 127 included";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1);
@@ -196,8 +347,21 @@ TEST_F(CupsPrinterServiceTest, NamesPassUnchanged) {
   }
 }
 
+// Runs `fn` on a thread of its own and returns its seconds. When it has not
+// returned within `boundSeconds` the test fails, and `unblock` lets it end.
+double SecondsWithin(double boundSeconds, const std::function<void()>& fn,
+                     const std::function<void()>& unblock) {
+  auto call = std::async(std::launch::async, [&] { return testkit::Seconds(fn); });
+  if (call.wait_for(std::chrono::duration<double>(boundSeconds)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting after " << boundSeconds << " s: the short time-outs are lost";
+    unblock();
+  }
+  return call.get();
+}
+
 // A print server that stops, or stops answering, while the program runs:
-// no printers, no default, and a switch that says what went wrong.
+// the list and a switch say what went wrong, there is no default, and each
+// call gives up within its short time-outs.
 TEST_F(CupsPrinterServiceTest, ServerStoppedOrFrozenDuringRun) {
   AddPrinters({"Alpha", "beta"});
   cupsd_->SetServerDefault("beta");
@@ -205,6 +369,9 @@ TEST_F(CupsPrinterServiceTest, ServerStoppedOrFrozenDuringRun) {
   CupsPrinterService quick({500, 0.5});
   const std::string unreachable =
       "The print server " + cupsd_->Socket().string() + " could not be reached";
+  // About 1.5 s each when frozen (libcups waits 1 s for the server's go-ahead,
+  // then the 0.5 s of silence); far less than the minutes without them.
+  constexpr double kBoundSeconds = 10;
 
   struct Case {
     const char* what;
@@ -220,13 +387,16 @@ TEST_F(CupsPrinterServiceTest, ServerStoppedOrFrozenDuringRun) {
     ASSERT_EQ(quick.ListPrinters().size(), 2u);
     ASSERT_EQ(quick.DefaultPrinter(), "Alpha");
     c.breakServer();
-    std::vector<std::string> list{"x"};
+    std::string listError;
     std::optional<std::string> def{"x"};
     std::string error;
-    const double listSeconds = testkit::Seconds([&] { list = quick.ListPrinters(); });
-    const double defaultSeconds = testkit::Seconds([&] { def = quick.DefaultPrinter(); });
-    const double setSeconds = testkit::Seconds([&] { error = ErrorOf([&] { quick.SetDefaultPrinter("beta"); }); });
-    EXPECT_TRUE(list.empty());
+    const double listSeconds = SecondsWithin(
+        kBoundSeconds, [&] { listError = ErrorOf([&] { (void)quick.ListPrinters(); }); }, c.mendServer);
+    const double defaultSeconds =
+        SecondsWithin(kBoundSeconds, [&] { def = quick.DefaultPrinter(); }, c.mendServer);
+    const double setSeconds = SecondsWithin(
+        kBoundSeconds, [&] { error = ErrorOf([&] { quick.SetDefaultPrinter("beta"); }); }, c.mendServer);
+    EXPECT_EQ(listError, unreachable);
     EXPECT_EQ(def, std::nullopt);
     EXPECT_EQ(error, unreachable);
     std::cout << c.what << ": list " << listSeconds << " s, default " << defaultSeconds

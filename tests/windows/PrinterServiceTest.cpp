@@ -37,19 +37,18 @@ std::string DeviceEntry() {
   return Narrow(value);
 }
 
-// Device, driver and port as the spooler reports them, joined by commas.
-std::string ExpectedEntry(const std::string& name) {
-  HANDLE printer = nullptr;
-  std::wstring wide = Widen(name);
-  if (!OpenPrinterW(wide.data(), &printer, nullptr)) return "<not found>";
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  GetPrinterW(printer, 2, buffer.data(), needed, &needed);
-  ClosePrinter(printer);
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  return Narrow(info->pPrinterName) + "," + Narrow(info->pDriverName) + "," +
-         Narrow(info->pPortName);
+// EnumPrintersW, counted, or failing as a stopped spooler does.
+std::atomic<int> g_enumerations{0};
+bool g_spoolerStopped = false;
+
+BOOL WINAPI CountedEnumPrinters(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed, LPDWORD returned) {
+  ++g_enumerations;
+  if (g_spoolerStopped) {
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return FALSE;
+  }
+  return EnumPrintersW(flags, name, level, buffer, size, needed, returned);
 }
 
 class SpoolerPrinterServiceTest : public ::testing::Test {
@@ -90,23 +89,34 @@ TEST_F(SpoolerPrinterServiceTest, NoDefaultPrinterIsNoName) {
   EXPECT_EQ(service_.DefaultPrinter(), std::nullopt);
 }
 
-TEST_F(SpoolerPrinterServiceTest, SwitchWritesDeviceDriverAndPortAndTheSpoolerFollows) {
-  for (const std::string& name : {printers_[1], printers_[0]}) {
+// The entry the spooler's own printer object writes on the NT family: the
+// name with empty driver and port, for the longest name as for the others.
+TEST_F(SpoolerPrinterServiceTest, SwitchWritesTheNameWithEmptyDriverAndPortAndTheSpoolerFollows) {
+  for (const std::string& name : {printers_[1], printers_[0], printers_[2]}) {
     service_.SetDefaultPrinter(name);
     EXPECT_EQ(SpoolerDefault(), name);
-    EXPECT_EQ(DeviceEntry(), ExpectedEntry(name));
+    EXPECT_EQ(DeviceEntry(), name + ",,");
     EXPECT_EQ(service_.DefaultPrinter(), name);
   }
 }
 
-TEST_F(SpoolerPrinterServiceTest, LongEntryIsWrittenWhole) {
-  const auto longest = std::max_element(printers_.begin(), printers_.end(),
-      [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-  const std::string expected = ExpectedEntry(*longest);
-  ASSERT_GT(expected.size(), 254u) << "the fixture's longest printer should need more than 254 characters";
-  service_.SetDefaultPrinter(*longest);
-  EXPECT_EQ(DeviceEntry(), expected);
-  EXPECT_EQ(SpoolerDefault(), *longest);
+// One listing per switch: the switch checks the name against the list that
+// was just read for it, and reads the list only for a name it has not seen.
+TEST_F(SpoolerPrinterServiceTest, SwitchAfterTheListReadsNoListAgain) {
+  TSpoolerPrinterService counted(5000, CountedEnumPrinters);
+  g_enumerations = 0;
+  const std::vector<std::string> listed = counted.ListPrinters();
+  const int oneListing = g_enumerations;
+  EXPECT_EQ(oneListing, 1) << "the list fits the first buffer";
+  counted.SetDefaultPrinter(listed.at(1));
+  EXPECT_EQ(g_enumerations, oneListing);
+  EXPECT_EQ(SpoolerDefault(), listed.at(1));
+
+  TSpoolerPrinterService fresh(5000, CountedEnumPrinters);
+  g_enumerations = 0;
+  fresh.SetDefaultPrinter(listed.at(0));
+  EXPECT_EQ(g_enumerations, oneListing);
+  EXPECT_EQ(SpoolerDefault(), listed.at(0));
 }
 
 TEST_F(SpoolerPrinterServiceTest, UnknownPrinterFailsWithAMessageAndWritesNothing) {
@@ -116,9 +126,25 @@ TEST_F(SpoolerPrinterServiceTest, UnknownPrinterFailsWithAMessageAndWritesNothin
     service_.SetDefaultPrinter("No_Such_Printer");
     FAIL() << "no failure";
   } catch (const Error& e) {
-    EXPECT_FALSE(std::string(e.what()).empty());
+    EXPECT_EQ(e.what(), SystemErrorText(ERROR_INVALID_PRINTER_NAME));
   }
   EXPECT_EQ(DeviceEntry(), before);
+}
+
+// A spooler that cannot list is a failure with the system's message, not an
+// empty list (which would pass every profile over without a word).
+TEST_F(SpoolerPrinterServiceTest, ListThatFailsSaysWhy) {
+  TSpoolerPrinterService stopped(5000, CountedEnumPrinters);
+  g_spoolerStopped = true;
+  std::string error = "(no error)";
+  try {
+    (void)stopped.ListPrinters();
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  g_spoolerStopped = false;
+  EXPECT_EQ(error, SystemErrorText(RPC_S_SERVER_UNAVAILABLE));
+  EXPECT_NE(error.find("(1722)"), std::string::npos) << "with its code";
 }
 
 // Top-level windows that record the change broadcast.

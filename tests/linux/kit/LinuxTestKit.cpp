@@ -375,13 +375,39 @@ void CupsDaemon::AddToClass(const std::string& printer, const std::string& class
   MustRun({"lpadmin", "-p", printer, "-c", className});
 }
 
+void CupsDaemon::AddPrintersAtOnce(const std::vector<std::string>& printers,
+                                   const std::vector<ClassOf>& classes) {
+  const bool wasRunning = Running();
+  Stop();  // the scheduler saves what it has first
+  const auto append = [&](const fs::path& path, const std::string& text) {
+    const bool existed = fs::exists(path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+    if (!existed) fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  };
+  std::string text;
+  for (const auto& name : printers)
+    text += "<Printer " + name + ">\nDeviceURI file:///dev/null\nState Idle\nAccepting Yes\n</Printer>\n";
+  append(dir_.Path() / "etc" / "printers.conf", text);
+  text.clear();
+  for (const auto& c : classes) {
+    text += "<Class " + c.name + ">\nState Idle\nAccepting Yes\n";
+    for (const auto& member : c.members) text += "Printer " + member + "\n";
+    text += "</Class>\n";
+  }
+  if (!classes.empty()) append(dir_.Path() / "etc" / "classes.conf", text);
+  if (wasRunning) Start();
+}
+
 void CupsDaemon::SetServerDefault(const std::string& name) { MustRun({"lpadmin", "-d", name}); }
+
+fs::path CupsDaemon::SystemOptions() { return ClientFolder() / "etc" / "lpoptions"; }
 
 fs::path CupsDaemon::Home() { return ClientFolder() / "home"; }
 
 void CupsDaemon::ForgetUserSettings() {
   std::error_code ec;
   fs::remove(UserOptions(), ec);
+  fs::remove(SystemOptions(), ec);
   unsetenv("LPDEST");
   unsetenv("PRINTER");
 }

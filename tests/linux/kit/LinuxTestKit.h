@@ -56,6 +56,8 @@ class CupsDaemon {
   CupsDaemon(const CupsDaemon&) = delete;
   CupsDaemon& operator=(const CupsDaemon&) = delete;
 
+  // The scheduler ends with the thread that starts it (so also when a test
+  // crashes): start it from the test's own thread, not inside RunInside.
   void Start();
   // Ends the scheduler and waits for it.
   void Stop();
@@ -67,14 +69,24 @@ class CupsDaemon {
   [[nodiscard]] std::filesystem::path Socket() const { return dir_.Path() / "cups.sock"; }
   // HOME of this process's CUPS clients.
   [[nodiscard]] static std::filesystem::path Home();
-  [[nodiscard]] std::filesystem::path UserOptions() const { return Home() / ".cups" / "lpoptions"; }
+  [[nodiscard]] static std::filesystem::path UserOptions() { return Home() / ".cups" / "lpoptions"; }
   [[nodiscard]] std::filesystem::path Folder() const { return dir_.Path(); }
 
   // lpadmin -p NAME -E -v file:///dev/null
   void AddPrinter(const std::string& name);
   void AddToClass(const std::string& printer, const std::string& className);
+  // Many printers and classes of them at once, written into the scheduler's
+  // configuration while it is stopped: far quicker than one lpadmin each.
+  struct ClassOf {
+    std::string name;
+    std::vector<std::string> members;
+  };
+  void AddPrintersAtOnce(const std::vector<std::string>& printers,
+                         const std::vector<ClassOf>& classes = {});
   void SetServerDefault(const std::string& name);
-  // Removes the user's lpoptions file and any LPDEST/PRINTER.
+  // The system's lpoptions file as this process's CUPS clients read it.
+  [[nodiscard]] static std::filesystem::path SystemOptions();
+  // Removes both lpoptions files and any LPDEST/PRINTER.
   void ForgetUserSettings();
 
  private:

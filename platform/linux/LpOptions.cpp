@@ -1,0 +1,215 @@
+#include "LpOptions.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace tessary::cups {
+
+namespace {
+
+// Option names libcups takes for printer attributes (its option table, as in
+// 2.4): `lpoptions -d` never writes them. Sorted for the binary search.
+constexpr std::array<std::string_view, 91> kPrinterAttributes = {
+    "auth-info-default", "auth-info-required", "blackplot-default", "brightness-default",
+    "columns-default", "copies-default", "device-uri", "document-format-default",
+    "finishings-col-default", "finishings-default", "fit-to-page-default", "fitplot-default",
+    "gamma-default", "hue-default", "job-account-id-default", "job-accounting-user-id-default",
+    "job-cancel-after-default", "job-hold-until-default", "job-k-limit", "job-page-limit",
+    "job-priority-default", "job-quota-period", "job-sheets-default", "marker-change-time",
+    "marker-colors", "marker-high-levels", "marker-levels", "marker-low-levels",
+    "marker-message", "marker-names", "marker-types", "media-col-default", "media-default",
+    "mirror-default", "multiple-document-handling-default", "natural-scaling-default",
+    "notify-events-default", "notify-lease-duration-default", "number-up-default",
+    "number-up-layout-default", "orientation-requested-default", "output-bin-default",
+    "page-bottom-default", "page-delivery-default", "page-left-default", "page-right-default",
+    "page-top-default", "penwidth-default", "port-monitor", "ppi-default", "prettyprint-default",
+    "print-color-mode-default", "print-content-optimize-default", "print-quality-default",
+    "print-rendering-intent-default", "print-scaling-default", "printer-alert",
+    "printer-alert-description", "printer-commands", "printer-error-policy", "printer-finisher",
+    "printer-finisher-description", "printer-finisher-supplies",
+    "printer-finisher-supplies-description", "printer-geo-location", "printer-info",
+    "printer-input-tray", "printer-is-accepting-jobs", "printer-is-shared",
+    "printer-is-temporary", "printer-location", "printer-make-and-model", "printer-more-info",
+    "printer-op-policy", "printer-output-tray", "printer-resolution-default", "printer-state",
+    "printer-state-change-time", "printer-state-reasons", "printer-supply",
+    "printer-supply-description", "printer-type", "printer-uri-supported", "queued-job-count",
+    "requesting-user-name-allowed", "requesting-user-name-denied", "resolution-default",
+    "saturation-default", "scaling-default", "sides-default", "wrap-default",
+};
+
+bool IsPrinterAttribute(const char* name) {
+  return std::binary_search(kPrinterAttributes.begin(), kPrinterAttributes.end(),
+                            std::string_view(name));
+}
+
+// libcups takes its folders from the environment unless the program runs
+// with other rights than its user's.
+bool RunsSetId() { return (geteuid() != getuid() && getuid() != 0) || getegid() != getgid(); }
+
+std::string HomeFolder() {
+  if (!RunsSetId())
+    if (const char* home = std::getenv("HOME")) return home;
+  if (const passwd* user = getpwuid(getuid())) return user->pw_dir ? user->pw_dir : "";
+  return {};
+}
+
+void ReadOptionsFile(const std::string& path, Destinations& dests) {
+  cups_file_t* file = cupsFileOpen(path.c_str(), "r");
+  if (!file) return;
+  std::array<char, 8192> line;
+  char* rest = nullptr;
+  int lineNumber = 0;
+  while (cupsFileGetConf(file, line.data(), line.size(), &rest, &lineNumber)) {
+    const bool entry = CompareIgnoringCase(line.data(), "dest") == 0 ||
+                       CompareIgnoringCase(line.data(), "default") == 0;
+    if (!entry || !rest) continue;
+    // "name[/instance] options"
+    char* name = rest;
+    char* p = rest;
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (*p && !blank(*p) && *p != '/') ++p;
+    char* instance = nullptr;
+    if (*p == '/') {
+      *p++ = '\0';
+      instance = p;
+      while (*p && !blank(*p)) ++p;
+    }
+    if (*p) *p++ = '\0';
+    cups_dest_t& dest = dests.Add(name, instance);
+    dest.num_options = cupsParseOptions(p, dest.num_options, &dest.options);
+  }
+  cupsFileClose(file);
+}
+
+bool NeedsQuotes(const char* value) { return std::strpbrk(value, " \\\"'") != nullptr; }
+
+// Creates the new file beside the old one, under a name nobody else uses.
+int CreateBeside(const std::string& path, std::string& tempPath) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned long long bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return -1;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", bits);
+    tempPath = path + suffix;
+    // 0666 less the umask, as a new file from fopen gets.
+    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SystemOptionsPath() {
+  const char* root = RunsSetId() ? nullptr : std::getenv("CUPS_SERVERROOT");
+  return std::string(root ? root : "/etc/cups") + "/lpoptions";
+}
+
+std::string UserOptionsPath() {
+  const std::string home = HomeFolder();
+  return home.empty() ? SystemOptionsPath() : home + "/.cups/lpoptions";
+}
+
+void ReadOptionsFiles(Destinations& dests) {
+  ReadOptionsFile(SystemOptionsPath(), dests);
+  if (const std::string home = HomeFolder(); !home.empty())
+    ReadOptionsFile(home + "/.cups/lpoptions", dests);
+}
+
+std::string OptionsFileText(const Destinations& dests, const Destinations& server) {
+  std::string text;
+  for (const cups_dest_t& dest : dests.All()) {
+    if (!dest.instance && dest.num_options == 0 && !dest.is_default) continue;
+    bool started = false;
+    const auto start = [&](const char* keyword) {
+      text += keyword;
+      text += DestName(dest);
+      started = true;
+    };
+    if (dest.is_default) start("Default ");
+    const cups_dest_t* queue = server.Find(dest.name, nullptr);
+    const std::span options(dest.options, static_cast<std::size_t>(dest.num_options));
+    for (const cups_option_t& option : options) {
+      if (IsPrinterAttribute(option.name)) continue;
+      const char* serverValue =
+          queue ? cupsGetOption(option.name, queue->num_options, queue->options) : nullptr;
+      if (serverValue && CompareIgnoringCase(serverValue, option.value) == 0) continue;
+      if (!started) start("Dest ");
+      text += ' ';
+      text += option.name;
+      if (!option.value[0]) continue;
+      text += '=';
+      if (!NeedsQuotes(option.value)) {
+        text += option.value;
+        continue;
+      }
+      text += '"';
+      for (const char* c = option.value; *c; ++c) {
+        if (*c == '"' || *c == '\'' || *c == '\\') text += '\\';
+        text += *c;
+      }
+      text += '"';
+    }
+    if (started) text += '\n';
+  }
+  return text;
+}
+
+int WriteUserOptions(const std::string& text) {
+  const std::string home = HomeFolder();
+  if (!home.empty()) {
+    const std::string folder = home + "/.cups";
+    if (access(folder.c_str(), F_OK) != 0) mkdir(folder.c_str(), 0700);
+  }
+  std::string path = UserOptionsPath();
+  // Through a link to the file it names, as writing the file in place would.
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+
+  std::string tempPath;
+  errno = 0;
+  const int fd = CreateBeside(path, tempPath);
+  if (fd < 0) return errno ? errno : EIO;
+  struct stat old {};
+  const bool existed = stat(path.c_str(), &old) == 0;
+  // What rewriting the old file in place keeps: its owner and its mode;
+  // libcups makes it readable by all when root writes it.
+  const bool root = getuid() == 0;
+  int error = 0;
+  if (existed && root && fchown(fd, old.st_uid, old.st_gid) != 0) error = errno;
+  if (!error && (root || existed) && fchmod(fd, root ? 0644 : old.st_mode & 07777) != 0)
+    error = errno;
+  if (!error && !WriteAll(fd, text)) error = errno ? errno : EIO;
+  if (close(fd) != 0 && !error) error = errno;
+  if (!error && rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
+  if (error) unlink(tempPath.c_str());
+  return error;
+}
+
+}  // namespace tessary::cups

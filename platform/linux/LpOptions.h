@@ -1,0 +1,29 @@
+#pragma once
+// The lpoptions files, the user's and the system's, as libcups reads them and
+// as `lpoptions -d` writes the user's.
+
+#include <string>
+
+#include "CupsRequests.h"
+
+namespace tessary::cups {
+
+// <CUPS_SERVERROOT or /etc/cups>/lpoptions
+[[nodiscard]] std::string SystemOptionsPath();
+// ~/.cups/lpoptions; the system file when there is no home folder.
+[[nodiscard]] std::string UserOptionsPath();
+
+// Adds the "Dest" and "Default" entries of both files, the system's first,
+// with their options. The default marks are not kept.
+void ReadOptionsFiles(Destinations& dests);
+
+// The text `lpoptions -d` writes for `dests`: one line for the default and
+// for every entry with an option that is not a printer attribute and differs
+// from the server's value for its queue (`server`).
+[[nodiscard]] std::string OptionsFileText(const Destinations& dests, const Destinations& server);
+
+// Replaces the user's file with `text` in one step, so that a failure leaves
+// the old one whole. Returns 0 or the errno of the failure.
+[[nodiscard]] int WriteUserOptions(const std::string& text);
+
+}  // namespace tessary::cups
