@@ -1,0 +1,293 @@
+// The real Tessary executable end to end on a Wayland desktop: a headless
+// sway with waybar's tray (a StatusNotifierItem host) and mako (desktop
+// notifications) on a private session bus, a private cupsd and a network
+// namespace whose veth line holds the "Work" mask. The desktop and Tessary run
+// as the user "nobody". The test judges by what the desktop sees: the items
+// the tray's watcher lists, the menu exported to the host, the windows in
+// sway's tree, the notifications mako lists and the default printer that
+// lpstat reads for that user.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "LinuxTestKit.h"
+#include "RealParts.h"
+#include "WaylandDesk.h"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desk::SwayWindow;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path ScreenshotFolder() {
+  const char* env = std::getenv("TESSARY_SCREENSHOTS");
+  fs::path folder = env && *env ? fs::path(env) : fs::current_path() / "screenshots";
+  fs::create_directories(folder);
+  return folder;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class WaylandEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TESSARY_NEED_REAL_PARTS(testkit::CupsUnavailableReason());
+    TESSARY_NEED_REAL_PARTS(testkit::NetnsUnavailableReason());
+    TESSARY_NEED_REAL_PARTS(desk::WaylandDeskUnavailableReason());
+    dir_.emplace("wl-e2e");
+    cups_.emplace();
+    cups_->Start();
+    cups_->AddPrinter("HomeInkjet");
+    cups_->AddPrinter("WorkLaser");
+    cups_->SetServerDefault("HomeInkjet");
+    ns_.emplace();
+    const std::string link = ns_->LinkName('a');
+    ns_->IpBatch({"link add " + link + " type veth peer name " + ns_->LinkName('b'),
+                  "addr add 192.0.2.10/24 brd + dev " + link, "link set " + link + " up",
+                  "link set " + ns_->LinkName('b') + " up"});
+    desk_.emplace(dir_->Path());
+    // Tessary's settings file lives beside it: a folder the user can write.
+    app_ = desk_->UserFolder("app");
+    fs::create_directories(app_);
+    fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
+    testkit::MustRun({"chown", "-R", "nobody:", app_.string()});
+  }
+
+  void TearDown() override {
+    tessary_.reset();
+    monitor_.reset();
+    desk_.reset();
+    ns_.reset();
+    cups_.reset();
+    if (HasFailure() && dir_) {
+      std::cerr << "--- trace\n" << Trace();
+      for (const char* log : {"sway.log", "waybar.log", "mako.log"})
+        std::cerr << "--- " << log << "\n" << ReadFile(dir_->Path() / log);
+    }
+    dir_.reset();
+  }
+
+  void WriteIni(const std::string& text) {
+    std::ofstream(Ini(), std::ios::binary) << text;
+    testkit::MustRun({"chown", "nobody:", Ini().string()});
+  }
+
+  [[nodiscard]] std::vector<std::string> CupsEnv() const {
+    return {"CUPS_SERVER=" + cups_->Socket().string()};
+  }
+
+  void StartTessary() {
+    std::vector<std::string> argv{"ip", "netns", "exec", ns_->Name()};
+    std::vector<std::string> env = CupsEnv();
+    env.insert(env.end(), {"TESSARY_TRACE=1", "QT_QPA_PLATFORM=wayland"});
+    const auto user = desk_->AsUser({(app_ / "Tessary").string()}, env);
+    argv.insert(argv.end(), user.begin(), user.end());
+    tessary_.emplace(argv, dir_->Path() / "trace.log");
+  }
+
+  // The name Tessary's item has on the bus.
+  [[nodiscard]] std::string Item() const {
+    return "org.kde.StatusNotifierItem-" + std::to_string(tessary_->Pid()) + "-1";
+  }
+  [[nodiscard]] bool ItemRegistered() const {
+    for (const std::string& item : desk_->RegisteredItems())
+      if (item.rfind(Item(), 0) == 0) return true;
+    return false;
+  }
+  [[nodiscard]] std::string ItemProperty(const std::string& name) const {
+    return desk_->Property(Item(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", name);
+  }
+  // Chooses an item of the exported menu as the host does when it is clicked.
+  void Click(int id) {
+    const auto r = desk_->Call(Item(), "/MenuBar", "com.canonical.dbusmenu.Event",
+                               {std::to_string(id), "clicked", "<0>", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  [[nodiscard]] std::optional<SwayWindow> Window(const std::string& title) const {
+    for (const SwayWindow& w : desk_->Windows())
+      if (w.appId == "tessary" && w.title == title) return w;
+    return std::nullopt;
+  }
+  [[nodiscard]] std::string DefaultPrinter() const {
+    return testkit::RunTool(desk_->AsUser({"lpstat", "-d"}, CupsEnv())).out;
+  }
+  [[nodiscard]] std::string Trace() const { return ReadFile(dir_->Path() / "trace.log"); }
+  [[nodiscard]] fs::path Ini() const { return app_ / "Tessary.ini"; }
+
+  // Every Notify call on the bus, as dbus-monitor prints it.
+  void MonitorNotifications() {
+    monitor_.emplace(desk_->AsUser({"dbus-monitor", "--session",
+                                    "type='method_call',interface='org.freedesktop.Notifications',"
+                                    "member='Notify'"}),
+                     dir_->Path() / "notify.log");
+    desk::WaitUntil(5s, [this] { return Contains(ReadFile(dir_->Path() / "notify.log"), "NameAcquired"); });
+  }
+
+  std::optional<testkit::TempDir> dir_;
+  std::optional<testkit::CupsDaemon> cups_;
+  std::optional<testkit::NetNamespace> ns_;
+  std::optional<desk::WaylandDesk> desk_;
+  std::optional<desk::Child> tessary_;
+  std::optional<desk::Child> monitor_;
+  fs::path app_;
+};
+
+constexpr const char* kBalloonIni =
+    "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n[Home]\nIPMask=\nPrinterName=\n"
+    "[Settings]\nExitOnSwitch=0\nBalloonNotify=1\nCheckInterval=60\n";
+
+TEST_F(WaylandEndToEnd, TheTrayShowsTheItemAsAMenuAndEitherClickOpensNoStrayWindow) {
+  desk_->StartTray();
+  desk_->StartNotifications();
+  WriteIni(kBalloonIni);
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return ItemRegistered(); }))
+      << "the watcher does not list the item";
+
+  // A left click shows the exported menu: the host is told the item is a menu.
+  EXPECT_EQ(ItemProperty("ItemIsMenu"), "b true\n");
+  EXPECT_EQ(ItemProperty("Menu"), "o \"/MenuBar\"\n");
+  EXPECT_EQ(ItemProperty("Status"), "s \"Active\"\n");
+  EXPECT_TRUE(desk::WaitUntil(5s, [this] {
+    return Contains(ItemProperty("ToolTip"), "\"Tessary\" \"Default Printer: HomeInkjet\"");
+  })) << ItemProperty("ToolTip");
+  const auto layout = desk_->Call(Item(), "/MenuBar", "com.canonical.dbusmenu.GetLayout",
+                                  {"0", "-1", "[]"});
+  EXPECT_TRUE(std::regex_search(
+      layout.out, std::regex("'label': <'Settings'>.*'label': <'Forced Network Check'>.*"
+                             "'type': <'separator'>.*'label': <'Exit'>")))
+      << layout.out;
+
+  // Hosts that ask the program to open the menu itself get nothing on
+  // Wayland: a menu of its own would be a stray window.
+  for (const char* method : {"Activate", "ContextMenu"})
+    EXPECT_EQ(desk_->Call(Item(), "/StatusNotifierItem", std::string("org.kde.StatusNotifierItem.") + method,
+                          {"20", "15"})
+                  .status,
+              0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(desk_->Windows().empty()) << "a window opened";
+  desk_->Screenshot(ScreenshotFolder() / "wayland-tray.png");
+
+  // "Settings": an ordinary floating window of its own size, not full screen.
+  Click(1);
+  std::optional<SwayWindow> settings;
+  ASSERT_TRUE(desk::WaitUntil(10s, [&] { return (settings = Window("Tessary")).has_value(); }))
+      << "the settings window did not show";
+  EXPECT_TRUE(settings->floating);
+  EXPECT_FALSE(settings->fullscreen);
+  EXPECT_LT(settings->width, 800);
+  EXPECT_LT(settings->height, 500);
+  std::this_thread::sleep_for(300ms);  // let it paint
+  desk_->Screenshot(ScreenshotFolder() / "wayland-settings.png");
+
+  // "Exit" ends the program.
+  const std::string ini = ReadFile(Ini());
+  Click(4);
+  const auto status = tessary_->Wait(10s);
+  ASSERT_TRUE(status) << "Exit did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(ReadFile(Ini()), ini);
+}
+
+TEST_F(WaylandEndToEnd, ASwitchIsAnnouncedByANotificationOrByTheNoticeWindow) {
+  desk_->StartTray();
+  desk_->StartNotifications();
+  MonitorNotifications();
+  WriteIni(kBalloonIni);
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return ItemRegistered(); }));
+
+  // Balloons on: a desktop notification; the item keeps its icon and tip.
+  Click(2);
+  ASSERT_TRUE(desk::WaitUntil(10s, [this] { return Contains(DefaultPrinter(), "WorkLaser"); }))
+      << DefaultPrinter();
+  std::string listed;
+  EXPECT_TRUE(desk::WaitUntil(5s, [&] {
+    listed = desk_->Notifications();
+    return Contains(listed, R"("body":{"type":"s","data":"Switching to printer WorkLaser"})");
+  })) << listed;
+  EXPECT_TRUE(Contains(listed, R"("app-name":{"type":"s","data":"Tessary"})")) << listed;
+  EXPECT_TRUE(Contains(listed, R"("summary":{"type":"s","data":"Tessary"})")) << listed;
+  const std::string call = ReadFile(dir_->Path() / "notify.log");
+  EXPECT_TRUE(std::regex_search(call, std::regex(R"(string "image-data"\s+variant\s+struct \{\s+int32 48\s+int32 48)")))
+      << "no program icon: " << call;
+  EXPECT_TRUE(Contains(call, "int32 10000")) << "not shown for 10 s: " << call;
+  EXPECT_EQ(ItemProperty("Status"), "s \"Active\"\n");
+  EXPECT_TRUE(desk::WaitUntil(5s, [this] {
+    return Contains(ItemProperty("ToolTip"), "\"Tessary\" \"Default Printer: WorkLaser\"");
+  })) << ItemProperty("ToolTip");
+  EXPECT_TRUE(desk_->Windows().empty()) << "a window opened";
+  desk_->Screenshot(ScreenshotFolder() / "wayland-notification.png");
+  Click(4);
+  ASSERT_TRUE(tessary_->Wait(10s));
+
+  // Balloons off: the notice window is on screen while the printer is
+  // written (the scheduler is held meanwhile), and the keyboard stays where it was.
+  WriteIni("[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
+           "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n");
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return ItemRegistered(); }));
+  cups_->Pause();
+  Click(2);
+  std::optional<SwayWindow> notice;
+  desk::WaitUntil(10s, [&] { return (notice = Window("PrinterForm")).has_value(); });
+  const bool onScreen = desk::WaitUntil(5s, [this] {
+    return Contains(Trace(), "notice on screen: Switching to printer HomeInkjet");
+  });
+  if (notice) desk_->Screenshot(ScreenshotFolder() / "wayland-notice.png");
+  cups_->Resume();
+  ASSERT_TRUE(notice) << "the notice window did not show";
+  EXPECT_TRUE(onScreen) << "the compositor never showed a frame of the notice";
+  EXPECT_TRUE(notice->floating);
+  EXPECT_EQ(notice->width, 432);
+  EXPECT_EQ(notice->height, 40);
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "HomeInkjet"); }))
+      << DefaultPrinter();
+  EXPECT_TRUE(desk::WaitUntil(5s, [this] { return !Window("PrinterForm"); }));
+}
+
+TEST_F(WaylandEndToEnd, WithoutATrayTheSettingsWindowShowsAndALateTrayGetsTheIcon) {
+  desk_->StartNotifications();
+  WriteIni(kBalloonIni);
+  const auto started = std::chrono::steady_clock::now();
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(10s, [this] { return Window("Tessary").has_value(); }))
+      << "no tray, and no window either";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "it did not wait for a tray";
+  desk_->Screenshot(ScreenshotFolder() / "wayland-no-tray.png");
+
+  // The panel comes up 5 s after Tessary (autostart racing the panel).
+  std::this_thread::sleep_until(started + 5s);
+  desk_->StartTray();
+  const auto trayUp = std::chrono::steady_clock::now();
+  ASSERT_TRUE(desk::WaitUntil(5s, [this] { return ItemRegistered(); }))
+      << "the late tray did not get the icon";
+  EXPECT_LE(std::chrono::steady_clock::now() - trayUp, 2s);
+}
+
+}  // namespace
+}  // namespace tessary
