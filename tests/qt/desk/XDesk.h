@@ -47,7 +47,8 @@ std::string DeskUnavailableReason();
 // Sets DISPLAY for this process and its children.
 class VirtualDesk {
  public:
-  explicit VirtualDesk(const std::filesystem::path& logFolder);
+  // `trayHost` false: no tray host until StartTrayHost().
+  explicit VirtualDesk(const std::filesystem::path& logFolder, bool trayHost = true);
   ~VirtualDesk();
   VirtualDesk(const VirtualDesk&) = delete;
   VirtualDesk& operator=(const VirtualDesk&) = delete;
@@ -55,9 +56,9 @@ class VirtualDesk {
   [[nodiscard]] const std::string& Display() const { return display_; }
   // Ends the tray host and starts a new one.
   void RestartTrayHost();
+  void StartTrayHost();
 
  private:
-  void StartTrayHost();
   std::filesystem::path logs_;
   std::string display_;
   std::optional<Child> server_;
