@@ -246,7 +246,8 @@ TEST_F(WaylandEndToEnd, ASwitchIsAnnouncedByANotificationOrByTheNoticeWindow) {
   ASSERT_TRUE(tessary_->Wait(10s));
 
   // Balloons off: the notice window is on screen while the printer is
-  // written (the scheduler is held meanwhile), and the keyboard stays where it was.
+  // written (the scheduler is held meanwhile). Whether it gets the keyboard is
+  // the compositor's choice on Wayland (sway gives it to every new window).
   WriteIni("[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
            "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n");
   StartTessary();
