@@ -50,6 +50,42 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// In a WAYLAND_DEBUG=client log: the notice window's surface had a frame
+// callback done (the compositor showed that frame) before its toplevel was
+// destroyed.
+bool NoticeFrameShownBeforeItWent(const std::string& log) {
+  const auto find = [&](const std::string& pattern, std::size_t from, std::smatch& m) {
+    const std::regex re(pattern);
+    auto begin = log.cbegin() + static_cast<std::ptrdiff_t>(std::min(from, log.size()));
+    if (!std::regex_search(begin, log.cend(), m, re)) return std::string::npos;
+    return static_cast<std::size_t>(m.position(0) + (begin - log.cbegin()));
+  };
+  std::smatch m;
+  const std::size_t titled = find(R"(xdg_toplevel@(\d+)\.set_title\("PrinterForm"\))", 0, m);
+  if (titled == std::string::npos) return false;
+  const std::string toplevel = m[1];
+  // The xdg surface of that toplevel, and the wl_surface under it.
+  if (find(R"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@)" + toplevel + R"(\))", 0, m) ==
+      std::string::npos)
+    return false;
+  const std::string xdgSurface = m[1];
+  if (find(R"(get_xdg_surface\(new id xdg_surface@)" + xdgSurface + R"(, wl_surface@(\d+)\))", 0, m) ==
+      std::string::npos)
+    return false;
+  const std::string surface = m[1];
+  const std::size_t gone = find(R"(xdg_toplevel@)" + toplevel + R"(\.destroy\(\))", titled, m);
+  // Every frame asked of the surface since it was titled; one done before it went is enough.
+  for (std::size_t at = titled;;) {
+    at = find(R"(wl_surface@)" + surface + R"(\.frame\(new id wl_callback@(\d+)\))", at, m);
+    if (at == std::string::npos || at > gone) return false;
+    const std::string callback = m[1];
+    std::smatch done;
+    const std::size_t doneAt = find(R"(wl_callback@)" + callback + R"(\.done\()", at, done);
+    if (doneAt != std::string::npos && doneAt < gone) return true;
+    at += 1;
+  }
+}
+
 class WaylandEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,10 +134,11 @@ class WaylandEndToEnd : public ::testing::Test {
     return {"CUPS_SERVER=" + cups_->Socket().string()};
   }
 
-  void StartTessary() {
+  void StartTessary(const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv{"ip", "netns", "exec", ns_->Name()};
     std::vector<std::string> env = CupsEnv();
     env.insert(env.end(), {"TESSARY_TRACE=1", "QT_QPA_PLATFORM=wayland"});
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     const auto user = desk_->AsUser({(app_ / "Tessary").string()}, env);
     argv.insert(argv.end(), user.begin(), user.end());
     tessary_.emplace(argv, dir_->Path() / "trace.log");
@@ -245,24 +282,33 @@ TEST_F(WaylandEndToEnd, ASwitchIsAnnouncedByANotificationOrByTheNoticeWindow) {
   Click(4);
   ASSERT_TRUE(tessary_->Wait(10s));
 
-  // Balloons off: the notice window is on screen while the printer is
-  // written (the scheduler is held meanwhile). Whether it gets the keyboard is
-  // the compositor's choice on Wayland (sway gives it to every new window).
+  // Balloons off: the notice window. A quick switch still waits for the
+  // compositor to show a frame of it: the frame's callback is done before the
+  // window goes (read from the client's Wayland protocol log).
   WriteIni("[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
            "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n");
-  StartTessary();
+  StartTessary({"WAYLAND_DEBUG=client"});
   ASSERT_TRUE(desk::WaitUntil(15s, [this] { return ItemRegistered(); }));
+  Click(2);
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "HomeInkjet"); }))
+      << DefaultPrinter();
+  EXPECT_TRUE(desk::WaitUntil(5s, [this] { return !Window("PrinterForm"); }));
+  EXPECT_TRUE(NoticeFrameShownBeforeItWent(Trace()));
+
+  // Held while the printer is written (the scheduler is frozen): a floating
+  // strip of its own size. Whether it gets the keyboard is the compositor's
+  // choice on Wayland (sway gives it to every new window).
+  testkit::RunTool(desk_->AsUser({"lpoptions", "-d", "WorkLaser"}, CupsEnv()));
   cups_->Pause();
   Click(2);
   std::optional<SwayWindow> notice;
   desk::WaitUntil(10s, [&] { return (notice = Window("PrinterForm")).has_value(); });
-  const bool onScreen = desk::WaitUntil(5s, [this] {
-    return Contains(Trace(), "notice on screen: Switching to printer HomeInkjet");
-  });
-  if (notice) desk_->Screenshot(ScreenshotFolder() / "wayland-notice.png");
+  if (notice) {
+    std::this_thread::sleep_for(200ms);
+    desk_->Screenshot(ScreenshotFolder() / "wayland-notice.png");
+  }
   cups_->Resume();
   ASSERT_TRUE(notice) << "the notice window did not show";
-  EXPECT_TRUE(onScreen) << "the compositor never showed a frame of the notice";
   EXPECT_TRUE(notice->floating);
   EXPECT_EQ(notice->width, 432);
   EXPECT_EQ(notice->height, 40);
