@@ -65,6 +65,10 @@ class TrayEndToEnd : public ::testing::Test {
     app_ = dir_->Path() / "app";
     fs::create_directories(app_);
     fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
+    // A runtime folder of its own: Tessary runs once per user, and tests run side by side.
+    runtime_ = dir_->Path() / "run";
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
   }
 
   [[nodiscard]] virtual bool TrayFromTheStart() const { return true; }
@@ -81,6 +85,7 @@ class TrayEndToEnd : public ::testing::Test {
   void StartTessary() {
     tessary_.emplace(std::vector<std::string>{"ip", "netns", "exec", ns_->Name(), "env",
                                               "TESSARY_TRACE=1", "QT_QPA_PLATFORM=xcb",
+                                              "XDG_RUNTIME_DIR=" + runtime_.string(),
                                               (app_ / "Tessary").string()},
                      dir_->Path() / "trace.log");
   }
@@ -122,6 +127,7 @@ class TrayEndToEnd : public ::testing::Test {
   std::optional<testkit::NetNamespace> ns_;
   std::optional<desk::Child> tessary_;
   fs::path app_;
+  fs::path runtime_;
 };
 
 TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNothing) {
