@@ -317,6 +317,36 @@ TEST_F(WaylandEndToEnd, ASwitchIsAnnouncedByANotificationOrByTheNoticeWindow) {
   EXPECT_TRUE(desk::WaitUntil(5s, [this] { return !Window("PrinterForm"); }));
 }
 
+TEST_F(WaylandEndToEnd, ASecondStartShowsTheRunningOnesSettingsWindowAndEnds) {
+  desk_->StartTray();
+  WriteIni(kBalloonIni);
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return ItemRegistered(); }));
+
+  // The same user starts a copy in another folder.
+  const fs::path other = desk_->UserFolder("other");
+  fs::create_directories(other);
+  fs::copy_file(app_ / "Tessary", other / "Tessary");
+  testkit::MustRun({"chown", "-R", "nobody:", other.string()});
+  std::vector<std::string> argv{"ip", "netns", "exec", ns_->Name()};
+  const auto user = desk_->AsUser({(other / "Tessary").string()}, CupsEnv());
+  argv.insert(argv.end(), user.begin(), user.end());
+  desk::Child second(argv, dir_->Path() / "second.log");
+  const auto status = second.Wait(10s);
+  ASSERT_TRUE(status) << "the second start did not end";
+  EXPECT_EQ(*status, 0);
+
+  EXPECT_TRUE(desk::WaitUntil(10s, [this] { return Window("Tessary").has_value(); }))
+      << "the running one did not show its settings window";
+  EXPECT_EQ(desk_->Windows().size(), 1u);
+  std::size_t items = 0;
+  for (const std::string& item : desk_->RegisteredItems())
+    items += item.rfind("org.kde.StatusNotifierItem-", 0) == 0;
+  EXPECT_EQ(items, 1u);
+  EXPECT_FALSE(fs::exists(other / "Tessary.ini")) << "the second start wrote settings";
+  EXPECT_TRUE(tessary_->Running());
+}
+
 TEST_F(WaylandEndToEnd, WithoutATrayTheSettingsWindowShowsAndALateTrayGetsTheIcon) {
   desk_->StartNotifications();
   WriteIni(kBalloonIni);
