@@ -56,22 +56,36 @@ namespace tessary::qt {
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, QIcon icon)
     : bus_(std::move(bus)), icon_(std::move(icon)) {}
 
-bool DesktopNotifier::BodyMarkup() {
-  if (markup_ < 0) {
-    // Asked once, at the first notification: a server that does not answer
-    // in time is taken to show the body as plain text.
-    const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                            QStringLiteral("GetCapabilities"));
-    const QDBusMessage reply = bus_.call(ask, QDBus::Block, 1000);
-    markup_ = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-              reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
-  }
-  return markup_ == 1;
-}
-
 bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIcon icon,
                            int timeoutMs) {
   if (!bus_.isConnected()) return false;
+  pending_ = Pending{title, text, icon, timeoutMs};
+  if (markup_ >= 0) {
+    Send();
+    return true;
+  }
+  if (asking_) return true;
+  // Whether the server reads markup in the body, asked once without waiting.
+  asking_ = true;
+  const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                          QStringLiteral("GetCapabilities"));
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask), &replies_);
+  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
+                   [this](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     const QDBusPendingReply<QStringList> reply = *done;
+                     markup_ = !reply.isError() &&
+                               reply.value().contains(QStringLiteral("body-markup"));
+                     asking_ = false;
+                     Send();
+                   });
+  return true;
+}
+
+void DesktopNotifier::Send() {
+  if (!pending_) return;
+  const Pending p = *pending_;
+  pending_.reset();
   static const bool registered = [] {
     qDBusRegisterMetaType<NotificationImage>();
     return true;
@@ -79,7 +93,7 @@ bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIco
   (void)registered;
 
   QVariantMap hints;
-  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(Urgency(icon))));
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(Urgency(p.icon))));
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tessary"));
   const QList<QSize> sizes = icon_.availableSizes();
   if (!sizes.isEmpty()) {
@@ -90,8 +104,9 @@ bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIco
   }
   QDBusMessage notify =
       QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-  notify << QCoreApplication::applicationName() << lastId_ << QString() << title
-         << (BodyMarkup() ? text.toHtmlEscaped() : text) << QStringList() << hints << timeoutMs;
+  notify << QCoreApplication::applicationName() << lastId_ << QString() << p.title
+         << (markup_ == 1 ? p.text.toHtmlEscaped() : p.text) << QStringList() << hints
+         << p.timeoutMs;
   auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(notify), &replies_);
   QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
                    [this](QDBusPendingCallWatcher* done) {
@@ -99,7 +114,6 @@ bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIco
                      const QDBusPendingReply<uint> reply = *done;
                      if (!reply.isError()) lastId_ = reply.value();
                    });
-  return true;
 }
 
 }  // namespace tessary::qt

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "Services.h"
 
@@ -23,12 +24,20 @@ class DesktopNotifier {
   bool Show(const QString& title, const QString& text, BalloonIcon icon, int timeoutMs);
 
  private:
-  [[nodiscard]] bool BodyMarkup();
+  struct Pending {
+    QString title;
+    QString text;
+    BalloonIcon icon;
+    int timeoutMs;
+  };
+  void Send();
 
   QDBusConnection bus_;
   QIcon icon_;
   uint lastId_ = 0;
-  int markup_ = -1;  // whether the server reads markup in the body; -1 not asked yet
+  int markup_ = -1;  // whether the server reads markup in the body; -1 not known yet
+  bool asking_ = false;
+  std::optional<Pending> pending_;  // waits for the answer about markup
   QObject replies_;  // owns the calls under way; they end with the notifier
 };
 
