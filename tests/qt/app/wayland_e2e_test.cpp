@@ -196,7 +196,7 @@ constexpr const char* kBalloonIni =
     "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n[Home]\nIPMask=\nPrinterName=\n"
     "[Settings]\nExitOnSwitch=0\nBalloonNotify=1\nCheckInterval=60\n";
 
-TEST_F(WaylandEndToEnd, TheTrayShowsTheItemAsAMenuAndEitherClickOpensNoStrayWindow) {
+TEST_F(WaylandEndToEnd, ALeftClickOnTheIconOpensTheMenuThroughTheTrayAndNoStrayWindow) {
   desk_->StartTray();
   desk_->StartNotifications();
   WriteIni(kBalloonIni);
@@ -227,7 +227,22 @@ TEST_F(WaylandEndToEnd, TheTrayShowsTheItemAsAMenuAndEitherClickOpensNoStrayWind
               0);
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(desk_->Windows().empty()) << "a window opened";
-  desk_->Screenshot(ScreenshotFolder() / "wayland-tray.png");
+
+  // A real left click on the icon in waybar: the tray asks for the exported
+  // menu and shows it at the icon; no window of Tessary's opens.
+  {
+    const fs::path asked = dir_->Path() / "menu-calls.log";
+    desk::Child monitor(desk_->AsUser({"dbus-monitor", "--session",
+                                       "type='method_call',interface='com.canonical.dbusmenu'"}),
+                        asked);
+    ASSERT_TRUE(desk::WaitUntil(5s, [&] { return Contains(ReadFile(asked), "NameAcquired"); }));
+    desk::Child click(desk_->AsUser({TESSARY_WAYLAND_CLICK, "16", "15"}), dir_->Path() / "click.log");
+    EXPECT_TRUE(desk::WaitUntil(5s, [&] { return Contains(ReadFile(asked), "member=AboutToShow"); }))
+        << "the tray did not open the menu";
+    std::this_thread::sleep_for(500ms);
+    desk_->Screenshot(ScreenshotFolder() / "wayland-menu.png");
+    EXPECT_TRUE(desk_->Windows().empty()) << "a window opened";
+  }
 
   // "Settings": an ordinary floating window of its own size, not full screen.
   Click(1);

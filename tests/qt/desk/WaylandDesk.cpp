@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -119,6 +120,9 @@ std::vector<std::string> WaylandDesk::AsUser(const std::vector<std::string>& arg
                                "XDG_CURRENT_DESKTOP=sway", "LC_ALL=C.UTF-8",
                                // No accessibility bus or settings daemon started on demand.
                                "NO_AT_BRIDGE=1", "GTK_A11Y=none", "GSETTINGS_BACKEND=memory"};
+  // A sanitizer build keeps its options (the leak suppressions) across the user change.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
   if (!waylandDisplay_.empty()) out.push_back("WAYLAND_DISPLAY=" + waylandDisplay_);
   if (!swaySocket_.empty()) out.push_back("SWAYSOCK=" + swaySocket_);
   out.insert(out.end(), env.begin(), env.end());
