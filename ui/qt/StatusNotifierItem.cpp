@@ -135,6 +135,12 @@ void RegisterTypes() {
     qDBusRegisterMetaType<MenuItemPropertyNamesList>();
     qDBusRegisterMetaType<MenuEvent>();
     qDBusRegisterMetaType<MenuEventList>();
+    // QtDBus finds the types of a method's arguments by the names written in
+    // the adaptor: the lists' own names must be known too.
+    qRegisterMetaType<SniPixmaps>("tessary::qt::SniPixmaps");
+    qRegisterMetaType<MenuItemPropertiesList>("tessary::qt::MenuItemPropertiesList");
+    qRegisterMetaType<MenuItemPropertyNamesList>("tessary::qt::MenuItemPropertyNamesList");
+    qRegisterMetaType<MenuEventList>("tessary::qt::MenuEventList");
     return true;
   }();
   (void)done;

@@ -157,6 +157,50 @@ TEST_F(TrayOnTheBus, ASwitchIsANotificationAndTheItemKeepsItsTip) {
   EXPECT_EQ(notifies().back().arguments().value(1).toUInt(), 7u);
 }
 
+TEST_F(TrayOnTheBus, TheMenuIsExportedAndTheTrayChoosesItsItems) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  const QDBusConnection own = Connect(QStringLiteral("tessary"));
+  TrayIcon tray(own);
+  tray.Show();
+  // Asked without blocking: the menu answers from this same thread.
+  const auto call = [&](const QString& member, const QVariantList& args) {
+    QDBusMessage m = QDBusMessage::createMethodCall(own.baseService(), QStringLiteral("/MenuBar"),
+                                                    QStringLiteral("com.canonical.dbusmenu"), member);
+    m.setArguments(args);
+    QDBusPendingCall pending = desk.asyncCall(m);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 2000); }();
+    return pending.reply();
+  };
+
+  // The layout: the four items under the root, the separator as such.
+  const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+  ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+  const auto root = qdbus_cast<MenuLayoutItem>(layout.arguments().value(1));
+  ASSERT_EQ(root.children.size(), 4);
+  EXPECT_EQ(root.children[0].properties.value(QStringLiteral("label")).toString(),
+            QStringLiteral("Settings"));
+  EXPECT_EQ(root.children[2].properties.value(QStringLiteral("type")).toString(),
+            QStringLiteral("separator"));
+  EXPECT_EQ(root.children[3].properties.value(QStringLiteral("label")).toString(),
+            QStringLiteral("Exit"));
+
+  // Trays click with Event or, like libdbusmenu, with EventGroup.
+  int settings = 0, check = 0;
+  QObject::connect(tray.Settings1, &QAction::triggered, [&] { ++settings; });
+  QObject::connect(tray.ForcedNetworkCheck1, &QAction::triggered, [&] { ++check; });
+  const QDBusMessage event = call(QStringLiteral("Event"),
+                                  {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+  EXPECT_EQ(event.type(), QDBusMessage::ReplyMessage) << event.errorMessage().toStdString();
+  QDBusArgument group;
+  group.beginArray(qMetaTypeId<MenuEvent>());
+  group << MenuEvent{2, QStringLiteral("clicked"), QDBusVariant(0), 0u};
+  group.endArray();
+  const QDBusMessage grouped = call(QStringLiteral("EventGroup"), {QVariant::fromValue(group)});
+  EXPECT_EQ(grouped.type(), QDBusMessage::ReplyMessage) << grouped.errorMessage().toStdString();
+  QTRY_COMPARE_WITH_TIMEOUT(settings, 1, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(check, 1, 2000);
+}
+
 }  // namespace
 }  // namespace tessary::qt
 
