@@ -5,7 +5,9 @@
 // handlers, each through RunHandler so failures reach the error display.
 
 #include <array>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Controls.h"
@@ -66,6 +68,8 @@ class TMainForm {
     IApplication& app;
     // Reads the program's own "FileVersion"; empty when unknown. May be unset.
     std::function<std::string()> fileVersion;
+    // Where the settings file may live; unset, it always lives beside the executable.
+    ISettingsFolders* settingsFolders = nullptr;
   };
 
   explicit TMainForm(const Services& services);
@@ -96,7 +100,13 @@ class TMainForm {
   void TimerEditChange();
   void ExitCheckBoxClick();
   void BalloonCheckBoxClick();
+  // The check. Its failure goes to the caller; the timer is enabled again
+  // either way, so monitoring goes on.
   void TimerTimer();
+  // Every check nobody asked for (the timer's tick) enters here: it shows its
+  // own failure unless the same text was the last one shown, so a lasting
+  // fault is reported once. Checks started by hand show every failure.
+  void AutomaticCheck();
   void ForcedNetworkCheck1Click();
   void IPListDblClick();
   void Settings1Click();
@@ -116,11 +126,19 @@ class TMainForm {
  private:
   void WriteSetting(const std::string& key, int value);
   void WriteSetting(const std::string& key, bool value);
+  void Scan();
+  void HandStartedCheck();
+  // Raises a failure for the caller's error display, noted as shown.
+  [[noreturn]] void RaiseShown(const std::exception_ptr& failure);
+  [[nodiscard]] std::string SettingsFileForWriting() const;
 
   IInterfaceSource& interfaces_;
   IApplication& app_;
   std::function<std::string()> fileVersion_;
+  ISettingsFolders* settingsFolders_;
   bool checking_ = false;
+  // The failure text last shown; cleared by a check that runs to its end.
+  std::optional<std::string> shownFailure_;
 };
 
 }  // namespace tessary

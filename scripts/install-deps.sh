@@ -7,10 +7,16 @@ what=${1:-test}
 run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
           cups-daemon cups-client xvfb trayer xdotool x11-utils imagemagick fonts-dejavu-core
           fonts-liberation2
+          # the Debian package: cpack's dependency scan (dpkg-shlibdeps, file)
+          dpkg-dev file
           # Wayland desktops
           qt6-wayland)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           iproute2 strace locales
+           iproute2 strace locales lintian
+           # Unicode's CaseFolding.txt, against which the case folding table is tested
+           unicode-data
+           # a window manager for the end-to-end test of the settings window's place
+           openbox
            # windres, ld and the preprocessor windres runs, for the PE files of the version tests
            binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
            gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32

@@ -139,13 +139,7 @@ int main(int argc, char* argv[]) {
         << "[Work]\nIPMask=203.0.113.\nPrinterName=Lab\n[Home]\nIPMask=\nPrinterName=\n"
            "[Settings]\nExitOnSwitch=0\nBalloonNotify=1\nCheckInterval=60\n";
   };
-  // A runtime folder of its own: Tessary runs once per user.
-  const fs::path runtime = dir.Path() / "run";
-  fs::create_directory(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  const std::vector<std::string> tessary{"env", "QT_QPA_PLATFORM=xcb",
-                                         "XDG_RUNTIME_DIR=" + runtime.string(),
-                                         (app / "Tessary").string()};
+  const std::vector<std::string> tessary{"env", "QT_QPA_PLATFORM=xcb", (app / "Tessary").string()};
   const std::vector<std::string> minimal{"env", "QT_QPA_PLATFORM=xcb", argv[2]};
 
   std::vector<double> tStart, mStart, tPeak, mPeak;

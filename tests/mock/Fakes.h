@@ -2,8 +2,10 @@
 // In-memory stand-ins for the outside world, for driving the core in tests.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@ class PrinterService : public IPrinterService {
   std::optional<std::string> defaultPrinter;
   std::vector<std::string> setCalls;  // every SetDefaultPrinter, in order
   std::optional<std::string> failSetWith;
+  std::optional<std::string> failListWith;  // a print server that cannot be reached
   int listCalls = 0;
   int defaultCalls = 0;
 
   std::vector<std::string> ListPrinters() override {
     ++listCalls;
+    if (failListWith) throw Error(*failListWith);
     return printers;
   }
   std::optional<std::string> DefaultPrinter() override {
@@ -98,6 +102,11 @@ class TimerBackend : public ITimerBackend {
   void Fire() {
     if (running && onTick) onTick();
   }
+  // Delivers a tick whether or not a count runs: one already queued when the
+  // count stopped (a WM_TIMER survives KillTimer).
+  void DeliverQueuedTick() {
+    if (onTick) onTick();
+  }
 };
 
 class Application : public IApplication {
@@ -115,6 +124,8 @@ class Application : public IApplication {
   int closeMainWindow = 0;
   // Runs inside ProcessMessages, to play events that were waiting.
   std::function<void()> onProcessMessages;
+  // Runs inside ShowError, as events delivered by the modal box's own loop.
+  std::function<void()> onShowError;
 
   void ProcessMessages() override {
     ++processMessagesCalls;
@@ -124,6 +135,7 @@ class Application : public IApplication {
   void SetBusyCursor(bool busy) override { cursor.push_back(busy); }
   void ShowError(const std::string& title, const std::string& text) override {
     errors.push_back({title, text});
+    if (onShowError) onShowError();
   }
   void ShowInformation(const std::string& title, const std::string& text) override {
     informations.push_back({title, text});
@@ -131,6 +143,26 @@ class Application : public IApplication {
   void ShowMainWindow() override { ++showMainWindow; }
   void CloseMainWindow() override { ++closeMainWindow; }
   std::string ExecutablePath() override { return executablePath; }
+};
+
+// The settings file's folders. The files are real (the core reads and writes
+// them), so what exists is looked up on disk; the user's folder and which
+// folders the user may write are made up (root may write anywhere).
+class SettingsFolders : public ISettingsFolders {
+ public:
+  std::string userFolder;
+  std::set<std::string> readOnlyFolders;  // as the core names them, with their separator
+  std::vector<std::string> writeChecks;   // every CanCreateFilesIn, in order
+
+  std::string UserFolder() override { return userFolder; }
+  bool Exists(const std::string& path) override {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  }
+  bool CanCreateFilesIn(const std::string& folder) override {
+    writeChecks.push_back(folder);
+    return readOnlyFolders.count(folder) == 0;
+  }
 };
 
 }  // namespace tessary::fake

@@ -21,7 +21,8 @@ bool Program::PrepareApplication() {
 Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options)
     : prepared_(PrepareApplication()),
       app_(std::move(options.executablePath)),
-      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}) {
+      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion),
+             options.settingsFolders}) {
   app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
   const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {
     QObject::connect(action, &QAction::triggered, &tray_.PopupMenu(),
@@ -42,9 +43,6 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
       RunHandler(app_, [this] { form_.Settings1Click(); });
   });
 }
-
-Program::Program(IInterfaceSource& interfaces, IPrinterService& printers)
-    : Program(interfaces, printers, Options{}) {}
 
 MainWindow& Program::Window() {
   if (!window_) {

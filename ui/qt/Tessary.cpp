@@ -10,6 +10,7 @@
 #include "FileSync.h"
 #include "InstanceLock.h"
 #include "LinuxInterfaceSource.h"
+#include "LinuxSettingsFolders.h"
 #include "LocaleSettings.h"
 #include "Locale.h"
 #include "Program.h"
@@ -59,12 +60,14 @@ int main(int argc, char* argv[]) {
   tessary::SetDefaultLocaleSource(&locale);
   tessary::LinuxInterfaceSource interfaces;
   tessary::CupsPrinterService printers;
+  tessary::LinuxSettingsFolders settingsFolders;
 
   tessary::qt::Program program(
       interfaces, printers,
       {tessary::OwnFileVersionReader(
            [] { return QCoreApplication::applicationFilePath().toStdString(); }),
-       {}});
+       {},
+       &settingsFolders});
   std::optional<QSocketNotifier> requests;
   if (instance && instance->ListenSocket() >= 0) {
     requests.emplace(instance->ListenSocket(), QSocketNotifier::Read);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QResource>
 
 #include "Trace.h"
@@ -60,7 +61,14 @@ TrayIcon::TrayIcon(QDBusConnection bus)
       N1(menu_.addSeparator()),
       Exit1(menu_.addAction(QStringLiteral("Exit"))),
       bus_(std::move(bus)),
-      icon_(ProgramIcon()) {}
+      icon_(ProgramIcon()) {
+  // No pixmap cache. Qt makes each balloon anew, with a palette and icons of
+  // its own, and its style and icons cache their pixmaps under keys made
+  // from those: never used again, they fill the cache (10 MB) a balloon at a
+  // time, and the keys of what it drops are freed only now and then. What
+  // the program itself draws is little and quickly drawn again.
+  QPixmapCache::setCacheLimit(0);
+}
 
 TrayIcon::~TrayIcon() = default;
 

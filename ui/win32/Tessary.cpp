@@ -8,16 +8,18 @@
 #include "Errors.h"
 #include "MainWindow.h"
 #include "NoticeWindow.h"
+#include "SingleInstance.h"
 #include "SpoolerPrinterService.h"
 #include "WinApplication.h"
 #include "WinLocale.h"
 #include "WinModule.h"
+#include "WinSettingsFolders.h"
 #include "WinText.h"
 #include "WinVersion.h"
 #include "WinsockInterfaceSource.h"
 
 namespace {
-int RunProgram(HINSTANCE instance) {
+int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   using namespace tessary;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
@@ -29,14 +31,22 @@ int RunProgram(HINSTANCE instance) {
   ui::TWinApplication app;
   win::TWinsockInterfaceSource interfaces;
   win::TSpoolerPrinterService printers;
+  win::TWinSettingsFolders settingsFolders;
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.
   notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
   ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
                                           return win::ReadVersionEntry(win::ExecutablePath(),
                                                                        "FileVersion");
-                                        }});
+                                        }, &settingsFolders});
   app.SetMainWindow(&mainWindow);
+  // A later start's request runs "Settings", as the tray menu does.
+  single.Listen(instance, [&] { RunHandler(app, [&] { mainWindow.Form().Settings1Click(); }); });
+  // Later starts wait for this one to end, then run themselves.
+  struct StopListening {
+    ui::TSingleInstance& single;
+    ~StopListening() { single.StopListening(); }
+  } stopListening{single};
   mainWindow.FormCreate();
   const int exitCode = app.Run();
   app.SetMainWindow(nullptr);
@@ -46,8 +56,24 @@ int RunProgram(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // One Tessary per user and session: a later start hands over to the
+  // running one before any of start-up's work, so it reads no settings and
+  // touches no printer.
+  tessary::ui::TSingleInstance single;
+  switch (single.Claim()) {
+    case tessary::ui::TSingleInstance::Outcome::HandedOver:
+      return 0;
+    case tessary::ui::TSingleInstance::Outcome::Unreachable: {
+      const std::wstring text = tessary::win::Widen(
+          tessary::ErrorDisplayText("Tessary is already running and does not answer"));
+      MessageBoxW(nullptr, text.c_str(), L"Tessary", MB_OK | MB_ICONERROR);
+      return 1;
+    }
+    case tessary::ui::TSingleInstance::Outcome::Claimed:
+      break;
+  }
   try {
-    return RunProgram(instance);
+    return RunProgram(instance, single);
   } catch (const std::exception& e) {
     // Only a window that cannot be made gets here; handlers have their own boundary.
     const std::wstring text = tessary::win::Widen(tessary::ErrorDisplayText(e.what()));

@@ -75,7 +75,8 @@ class QtApp : public ::testing::Test {
 
   Program& Start(int trayWaitMs = 3000) {
     program_ = std::make_unique<Program>(
-        interfaces_, printers_, Program::Options{{}, (dir_ / "Tessary").string(), trayWaitMs});
+        interfaces_, printers_,
+        Program::Options{{}, (dir_ / "Tessary").string(), nullptr, trayWaitMs});
     return *program_;
   }
   MainWindow& W() { return program_->Window(); }
@@ -363,14 +364,52 @@ TEST_F(QtApp, WhatTheUserDoesReachesTheModelAndTheFile) {
   EXPECT_NE(Lines(Ini()).find("CheckInterval=6"), std::string::npos);
 }
 
+TEST_F(QtApp, OnlyTheUsersOwnPickStoresAPrinter) {
+  // "Work" has no printer yet.
+  WriteFile(Ini(), "[Work]\nIPMask=203.0.113.\nPrinterName=\n[Home]\nIPMask=\nPrinterName=\n"
+                   "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n");
+  Start();
+  W().ShowSettings();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+  const std::string before = ReadFile(Ini());
+
+  // The focus alone, by Tab, Shift+Tab or the program, selects nothing.
+  W().IPEdit->setFocus();
+  QTest::keyClick(W().IPEdit, Qt::Key_Tab);
+  ASSERT_TRUE(W().PrinterList->hasFocus());
+  QTest::keyClick(W().PrinterList, Qt::Key_Tab);
+  QTest::keyClick(W().TimerEdit, Qt::Key_Backtab);
+  ASSERT_TRUE(W().PrinterList->hasFocus());
+  W().IPEdit->setFocus();
+  W().PrinterList->setFocus();
+  EXPECT_EQ(F().Profiles[0].PrinterName, "");
+  EXPECT_EQ(F().PrinterList.ItemIndex(), -1);
+  EXPECT_TRUE(W().PrinterList->selectedItems().isEmpty());
+  EXPECT_EQ(ReadFile(Ini()), before);
+
+  // A key that moves the selection picks that printer.
+  QTest::keyClick(W().PrinterList, Qt::Key_Down);
+  ASSERT_EQ(W().PrinterList->selectedItems().size(), 1);
+  const std::string picked = W().PrinterList->selectedItems().front()->text().toStdString();
+  EXPECT_EQ(F().Profiles[0].PrinterName, picked);
+  EXPECT_NE(Lines(Ini()).find("PrinterName=" + picked + "\n"), std::string::npos);
+
+  // A click on the entry already selected stores it again, as a click on any entry does.
+  F().Profiles[0].PrinterName = "Lab";
+  const QListWidgetItem* selected = W().PrinterList->selectedItems().front();
+  QTest::mouseClick(W().PrinterList->viewport(), Qt::LeftButton, {},
+                    W().PrinterList->visualItemRect(selected).center());
+  EXPECT_EQ(F().Profiles[0].PrinterName, picked);
+  EXPECT_EQ(F().PrinterList.ItemIndex(), W().PrinterList->row(selected));
+}
+
 TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   Start();
   program_->Tray().Settings1->trigger();
   W().HideWhenMinimized = [] { return true; };  // as with a tray that shows the icon
   EXPECT_TRUE(W().isVisible());
-  const QPoint centre = W().screen()->availableGeometry().center();
-  // Centred before the window system adds its frame: allow for the frame.
-  EXPECT_LE((W().frameGeometry().center() - centre).manhattanLength(), 16);
+  // Centred on the screen (with a window manager's frame: see the end-to-end test).
+  EXPECT_EQ(W().frameGeometry().center(), W().screen()->geometry().center());
   const QPoint placed = W().pos();
   W().move(placed + QPoint(40, 30));
   const QPoint moved = W().pos();
@@ -394,6 +433,39 @@ TEST_F(QtApp, WithoutATrayTheSettingsWindowShowsAndMinimizingLeavesItReachable) 
   W().showMinimized();
   QTest::qWait(20);
   EXPECT_TRUE(W().isVisible()) << "minimized into a tray that is not there";
+}
+
+// "Settings" reads the printer list again; an open window shows the new list
+// with the profile's printer still selected, and nothing is stored or written.
+TEST_F(QtApp, SettingsShowsThePrinterListAsItIsNow) {
+  WriteFile(Ini(), kWorkIni);
+  Start();
+  program_->Tray().Settings1->trigger();
+  ASSERT_TRUE(W().isVisible());
+  ASSERT_EQ(W().PrinterList->currentRow(), 2);
+  const std::string before = ReadFile(Ini());
+  QSignalSpy rowChanges(W().PrinterList, &QListWidget::currentRowChanged);
+
+  const auto shownRows = [this] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < W().PrinterList->count(); ++i)
+      rows.push_back(W().PrinterList->item(i)->text().toStdString());
+    return rows;
+  };
+  printers_.printers = {"Annex", "Office", "Home Laser", "Lab"};
+  program_->Tray().Settings1->trigger();
+  EXPECT_EQ(shownRows(), printers_.printers);
+  EXPECT_EQ(W().PrinterList->currentRow(), 3);
+  EXPECT_TRUE(W().PrinterList->item(3)->isSelected());
+
+  printers_.printers = {"Office"};  // the profile's printer is gone
+  program_->Tray().Settings1->trigger();
+  EXPECT_EQ(shownRows(), printers_.printers);
+  EXPECT_TRUE(W().PrinterList->selectedItems().isEmpty());
+
+  EXPECT_EQ(rowChanges.count(), 0);
+  EXPECT_EQ(F().Profiles[0].PrinterName, "Lab");
+  EXPECT_EQ(ReadFile(Ini()), before);
 }
 
 // Runs the message loop with a guard, so a program that does not end fails

@@ -44,7 +44,8 @@ bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& d
 std::string DeskUnavailableReason();
 
 // Xvfb on a display number it picks itself, with trayer docked at its top.
-// Sets DISPLAY for this process and its children.
+// Sets DISPLAY, and XDG_RUNTIME_DIR to a private folder in `logFolder`, for
+// this process and its children.
 class VirtualDesk {
  public:
   // `trayHost` false: no tray host until StartTrayHost().
@@ -57,13 +58,20 @@ class VirtualDesk {
   // Ends the tray host and starts a new one.
   void RestartTrayHost();
   void StartTrayHost();
+  // Starts a window manager (openbox), which frames windows and keeps the
+  // tray host's panel out of the work area.
+  void StartWindowManager();
 
  private:
   std::filesystem::path logs_;
   std::string display_;
   std::optional<Child> server_;
   std::optional<Child> tray_;
+  std::optional<Child> windowManager_;
 };
+
+// Why the window manager cannot be had, or empty when it can.
+std::string WindowManagerUnavailableReason();
 
 using WindowId = std::string;
 
@@ -77,6 +85,12 @@ std::optional<WindowId> DockedIcon(const std::string& windowClass);
 void Click(const WindowId& window, int x, int y, int button);
 // Presses and releases the keys (xdotool key names), in order.
 void Keys(const std::vector<std::string>& keys);
+// Where the window shows on the screen with its window manager's frame
+// (the window alone when it has none); nullopt for an unknown window.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<Rect> FrameGeometry(const WindowId& window);
 // Saves the window's contents as an image (ImageMagick's import).
 bool Screenshot(const WindowId& window, const std::filesystem::path& file);
 
