@@ -8,7 +8,9 @@ run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcup
           cups-daemon cups-client xvfb trayer xdotool x11-utils imagemagick fonts-dejavu-core
           fonts-liberation2
           # the Debian package: cpack's dependency scan (dpkg-shlibdeps, file)
-          dpkg-dev file)
+          dpkg-dev file
+          # Wayland desktops
+          qt6-wayland)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            iproute2 strace locales lintian
            # Unicode's CaseFolding.txt, against which the case folding table is tested
@@ -21,7 +23,12 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            # the Windows builds (mingw-w64, posix threads for GoogleTest) and Wine to run them;
            # Wine's fonts, CUPS and X libraries are only recommended by Debian's wine
            g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine libcups2
-           libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3)
+           libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
+           # the Wayland desktop of the end-to-end test: headless sway, waybar's tray, mako, the
+           # tools that read it (grim, jq, busctl, gdbus, dbus-monitor) and the Wayland client
+           # library its virtual pointer is built with
+           sway swaybg waybar mako-notifier grim jq dbus dbus-bin systemd libglib2.0-bin
+           libwayland-dev pkg-config)
 
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Tessary needs (Debian 12, as root), builds it (app preset: the program alone)
 # and starts it on this machine's CUPS and network interfaces.
-# With a desktop ($DISPLAY set) Tessary runs there, in the foreground. Without
+# With a desktop ($DISPLAY or $WAYLAND_DISPLAY set) Tessary runs there, in the foreground. Without
 # one it starts a virtual display (Xvfb) with a tray host (trayer), runs
 # Tessary there in the background, opens its settings window, saves a
 # screenshot and prints how to look and how to stop.
@@ -25,7 +25,7 @@ fi
 echo "Printers: $(lpstat -e 2>/dev/null | tr '\n' ' ')"
 echo "$(lpstat -d 2>/dev/null || true)"
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe"
 fi
 

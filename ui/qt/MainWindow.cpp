@@ -367,7 +367,8 @@ void MainWindow::CentreOnScreen() {
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Minimizing hides the window; only the tray icon stays.
-  if (event->type() == QEvent::WindowStateChange && isMinimized())
+  if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+      (!HideWhenMinimized || HideWhenMinimized()))
     QTimer::singleShot(0, this, [this] {
       if (isMinimized()) hide();
     });

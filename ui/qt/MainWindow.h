@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
+#include <functional>
 
 #include "QelCurrencyEdit.h"
 #include "Services.h"
@@ -28,6 +29,10 @@ class MainWindow final : public QWidget {
   // "Settings": shows the window (its frame centred on the screen the first
   // time) and brings it to the front.
   void ShowSettings();
+
+  // Whether minimising hides the window; unset: it always does. Without a
+  // tray to bring it back it must stay reachable like any window.
+  std::function<bool()> HideWhenMinimized;
 
   // The controls, named as the model names them; each also carries its name
   // as objectName.

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "Errors.h"
 
@@ -9,6 +10,8 @@ namespace tessary::qt {
 bool Program::PrepareApplication() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
   QApplication::setWindowIcon(ProgramIcon());
+  // Wayland desktops match windows to the installed menu entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tessary"));
   // The settings window is hidden most of the time and message boxes come
   // and go: only closing the settings window ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -22,7 +25,7 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
              options.settingsFolders}) {
   app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
   const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {
-    QObject::connect(action, &QAction::triggered, &tray_.Icon(),
+    QObject::connect(action, &QAction::triggered, &tray_.PopupMenu(),
                      [this, handler] { RunHandler(app_, [&] { (form_.*handler)(); }); });
   };
   forward(tray_.Settings1, &TMainForm::Settings1Click);
@@ -32,10 +35,20 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
   // The icon is in the tray before the settings window's creation handler runs.
   tray_.Show();
   RunHandler(app_, [this] { form_.FormCreate(); });
+
+  // No tray to show the icon (none yet, or none at all): the settings window
+  // shows that Tessary runs and lets the user reach its settings and end it.
+  QTimer::singleShot(options.trayWaitMs, &tray_.PopupMenu(), [this] {
+    if (!tray_.Available() && !app_.QuitRequested())
+      RunHandler(app_, [this] { form_.Settings1Click(); });
+  });
 }
 
 MainWindow& Program::Window() {
-  if (!window_) window_ = std::make_unique<MainWindow>(form_, app_);
+  if (!window_) {
+    window_ = std::make_unique<MainWindow>(form_, app_);
+    window_->HideWhenMinimized = [this] { return tray_.Available(); };
+  }
   return *window_;
 }
 

@@ -27,6 +27,8 @@ class Program {
     std::string executablePath;
     // Where the settings file may live instead; unset: always beside the executable.
     ISettingsFolders* settingsFolders = nullptr;
+    // How long a start waits for a tray before it shows the settings window.
+    int trayWaitMs = 3000;
   };
 
   // Needs a QApplication. Runs the whole start-up; failures go to the error display.

@@ -10,14 +10,21 @@
 
 #include "Errors.h"
 #include "MainWindow.h"
+#include "printerPanel.h"
 
 namespace tessary::qt {
 
 namespace {
-bool AnyShownWindowUnexposed() {
+constexpr int kFrameWaitMs = 1000;
+
+// A window shown just now that the window system has not put on screen yet.
+bool AnyShownWindowNotOnScreen() {
   const auto widgets = QApplication::topLevelWidgets();
   for (const QWidget* w : widgets) {
-    if (w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed()) return true;
+    if (!w->isVisible() || !w->windowHandle()) continue;
+    if (!w->windowHandle()->isExposed()) return true;
+    if (const auto* notice = dynamic_cast<const PrinterFormWindow*>(w); notice && notice->AwaitingFrame())
+      return true;
   }
   return false;
 }
@@ -32,12 +39,13 @@ void ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string
 
 void Application::ProcessMessages() {
   QCoreApplication::processEvents();
-  // A window shown just now paints only when the window system exposes it;
-  // give that a moment so the notice is on screen before the slow work.
+  // A window shown just now paints only when the window system exposes it,
+  // and a compositor shows it a frame later: wait for that, within a bound,
+  // so the notice is on screen before the slow work.
   QElapsedTimer waited;
   waited.start();
-  while (AnyShownWindowUnexposed() && waited.elapsed() < 500) {
-    QThread::msleep(5);
+  while (AnyShownWindowNotOnScreen() && waited.elapsed() < kFrameWaitMs) {
+    QThread::msleep(2);
     QCoreApplication::processEvents();
   }
 }

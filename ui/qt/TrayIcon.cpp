@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -27,6 +28,9 @@ QSystemTrayIcon::MessageIcon ToMessageIcon(BalloonIcon icon) {
   }
   return QSystemTrayIcon::NoIcon;
 }
+
+// Only X11 lets a program dock a window in a tray or open a menu where it likes.
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 }  // namespace
 
 QIcon ProgramIcon() {
@@ -51,42 +55,81 @@ QString TrayTip(const std::string& hint) {
   return tip;
 }
 
-TrayIcon::TrayIcon()
+TrayIcon::TrayIcon(QDBusConnection bus)
     : Settings1(menu_.addAction(QStringLiteral("Settings"))),
       ForcedNetworkCheck1(menu_.addAction(QStringLiteral("Forced Network Check"))),
       N1(menu_.addSeparator()),
-      Exit1(menu_.addAction(QStringLiteral("Exit"))) {
+      Exit1(menu_.addAction(QStringLiteral("Exit"))),
+      bus_(std::move(bus)),
+      icon_(ProgramIcon()) {
   // No pixmap cache. Qt makes each balloon anew, with a palette and icons of
   // its own, and its style and icons cache their pixmaps under keys made
   // from those: never used again, they fill the cache (10 MB) a balloon at a
   // time, and the keys of what it drops are freed only now and then. What
   // the program itself draws is little and quickly drawn again.
   QPixmapCache::setCacheLimit(0);
-  icon_.setIcon(ProgramIcon());
-  icon_.setToolTip(QStringLiteral("Tessary"));
-  icon_.setContextMenu(&menu_);
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::Show() {
+  if (item_) return;
+  item_ = std::make_unique<StatusNotifierItem>(menu_, icon_, bus_);
+  item_->SetToolTip(tip_);
+  item_->Changed = [this] {
+    UpdateHost();
+    if (AvailabilityChanged) AvailabilityChanged();
+  };
+  // Hosts that show exported menus never ask; others get the menu where they say.
+  item_->MenuRequested = [this](QPoint at) {
+    if (OnX11()) menu_.popup(at.isNull() ? QCursor::pos() : at);
+  };
+  UpdateHost();
+}
+
+void TrayIcon::UpdateHost() {
+  if (item_ && item_->WatcherPresent()) {
+    xembed_.reset();
+    return;
+  }
+  if (xembed_ || !OnX11()) return;
+  xembed_ = std::make_unique<QSystemTrayIcon>(icon_);
+  xembed_->setToolTip(tip_);
+  xembed_->setContextMenu(&menu_);
   // The right button opens the menu through the context menu; the left one
   // opens the same menu at the cursor. A double click does nothing.
-  QObject::connect(&icon_, &QSystemTrayIcon::activated,
+  QObject::connect(xembed_.get(), &QSystemTrayIcon::activated,
                    [this](QSystemTrayIcon::ActivationReason reason) {
                      if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
                    });
+  xembed_->show();
 }
 
-void TrayIcon::Show() { icon_.show(); }
+bool TrayIcon::Available() const {
+  if (item_ && item_->WatcherPresent()) return item_->Shown();
+  return xembed_ && QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void TrayIcon::SetHint(const std::string& hint) {
-  icon_.setToolTip(TrayTip(hint));
-  Trace("tray tip", icon_.toolTip());
+  tip_ = TrayTip(hint);
+  if (item_) item_->SetToolTip(tip_);
+  if (xembed_) xembed_->setToolTip(tip_);
+  Trace("tray tip", tip_);
 }
 
 bool TrayIcon::ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
                            int timeoutSeconds) {
   const QString t = QString::fromStdString(title).left(kBalloonTitleMax);
   const QString m = QString::fromStdString(text).left(kBalloonTextMax);
-  icon_.showMessage(t, m, ToMessageIcon(icon), timeoutSeconds * 1000);
-  Trace("balloon", t + QLatin1String(": ") + m);
-  return QSystemTrayIcon::supportsMessages();
+  if (xembed_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+    xembed_->showMessage(t, m, ToMessageIcon(icon), timeoutSeconds * 1000);
+    Trace("balloon", t + QLatin1String(": ") + m);
+    return QSystemTrayIcon::supportsMessages();
+  }
+  // The item keeps its picture and tip: the desktop shows the notification.
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(bus_, icon_);
+  Trace("notification", t + QLatin1String(": ") + m);
+  return notifier_->Show(t, m, icon, timeoutSeconds * 1000);
 }
 
 }  // namespace tessary::qt

@@ -1,13 +1,21 @@
 #pragma once
 // The tray icon: the program's icon, its tip and balloon, and the tray menu
-// that either mouse button opens.
+// that either mouse button opens. On desktops with a StatusNotifierItem tray
+// (a watcher on the session bus) the icon is such an item and balloons are
+// desktop notifications; on X11 without one it docks in the XEmbed tray and
+// balloons are Qt's own. Trays that come later, or come back, get the icon.
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
 
+#include "DesktopNotifier.h"
 #include "Services.h"
+#include "StatusNotifierItem.h"
 
 namespace tessary::qt {
 
@@ -21,22 +29,31 @@ namespace tessary::qt {
 class TrayIcon final : public ITrayIcon {
   // First, so the menu exists when the items below are made.
   QMenu menu_;
-  QSystemTrayIcon icon_;
 
  public:
-  TrayIcon();
+  explicit TrayIcon(QDBusConnection bus = QDBusConnection::sessionBus());
+  ~TrayIcon() override;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Adds the icon to the tray.
+  // Adds the icon to the tray, and to every tray that appears later.
   void Show();
 
   void SetHint(const std::string& hint) override;
   bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
                    int timeoutSeconds) override;
 
-  [[nodiscard]] QSystemTrayIcon& Icon() { return icon_; }
+  // A tray shows the icon now.
+  [[nodiscard]] bool Available() const;
+  // Called when Available() may have changed.
+  std::function<void()> AvailabilityChanged;
+
+  [[nodiscard]] const QString& Tip() const { return tip_; }
   [[nodiscard]] QMenu& PopupMenu() { return menu_; }
+  // The icon in an XEmbed tray (X11 without a StatusNotifierItem host), or nullptr.
+  [[nodiscard]] QSystemTrayIcon* XEmbedIcon() { return xembed_.get(); }
+  // The StatusNotifierItem, once shown; it waits on the bus for a watcher.
+  [[nodiscard]] StatusNotifierItem* Item() { return item_.get(); }
 
   // The tray menu's items, top to bottom: "Settings", "Forced Network
   // Check", a separator, "Exit". No default item, no shortcuts.
@@ -44,6 +61,16 @@ class TrayIcon final : public ITrayIcon {
   QAction* const ForcedNetworkCheck1;
   QAction* const N1;
   QAction* const Exit1;
+
+ private:
+  void UpdateHost();
+
+  QDBusConnection bus_;
+  QIcon icon_;
+  QString tip_ = QStringLiteral("Tessary");
+  std::unique_ptr<StatusNotifierItem> item_;
+  std::unique_ptr<QSystemTrayIcon> xembed_;
+  std::unique_ptr<DesktopNotifier> notifier_;
 };
 
 }  // namespace tessary::qt

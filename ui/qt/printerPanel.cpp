@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "Trace.h"
 #include "WindowFont.h"
@@ -36,8 +37,12 @@ void DrawBevel(QPainter& p, const QRect& r, const QColor& topLeft, const QColor&
 }  // namespace
 
 PrinterFormWindow::PrinterFormWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus),
       image_(LoadPrinterImage()) {
+  // The switch runs in the background: whatever the user types goes on
+  // going where it went.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(QStringLiteral("PrinterForm"));
   setFixedSize(kWidth, kHeight);
   setFont(WindowFont());
@@ -53,9 +58,29 @@ void PrinterFormWindow::ShowNotice() {
     if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
     placed_ = true;
   }
+  awaitingFrame_ = true;
+  frameAsked_ = false;
   show();
   raise();
+  if (QWindow* w = windowHandle()) w->installEventFilter(this);
   Trace("notice", caption_);
+}
+
+void PrinterFormWindow::hideEvent(QHideEvent* event) {
+  awaitingFrame_ = false;
+  QWidget::hideEvent(event);
+}
+
+// Painted is not yet on screen: a compositor shows the frame a little later,
+// and may never show it if the window goes first. The update asked for after
+// the first paint comes once the window system is ready for the next frame
+// (on Wayland: when the compositor has shown the first).
+bool PrinterFormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::UpdateRequest && frameAsked_ && watched == windowHandle()) {
+    awaitingFrame_ = false;
+    Trace("notice on screen", caption_);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PrinterFormWindow::paintEvent(QPaintEvent*) {
@@ -74,6 +99,10 @@ void PrinterFormWindow::paintEvent(QPaintEvent*) {
   // One line, centred; a text too wide is cut off at both ends.
   p.drawText(face, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextExpandTabs, caption_);
   p.drawPixmap(kImagePos, image_);
+  if (awaitingFrame_ && !frameAsked_ && windowHandle()) {
+    frameAsked_ = true;
+    windowHandle()->requestUpdate();
+  }
 }
 
 PrinterFormWindow& NoticeWindow::Window() {

@@ -73,9 +73,10 @@ class QtApp : public ::testing::Test {
 
   fs::path Ini() const { return dir_ / "Tessary.ini"; }
 
-  Program& Start() {
-    program_ = std::make_unique<Program>(interfaces_, printers_,
-                                         Program::Options{{}, (dir_ / "Tessary").string()});
+  Program& Start(int trayWaitMs = 3000) {
+    program_ = std::make_unique<Program>(
+        interfaces_, printers_,
+        Program::Options{{}, (dir_ / "Tessary").string(), nullptr, trayWaitMs});
     return *program_;
   }
   MainWindow& W() { return program_->Window(); }
@@ -220,8 +221,7 @@ TEST_F(QtApp, StartsHiddenWithTheDefaultPrinterInTheTipAndTheLists) {
   EXPECT_FALSE(program_->WindowMade());
   EXPECT_FALSE(W().isVisible());
   EXPECT_FALSE(program_->Notice().Window().isVisible());
-  EXPECT_TRUE(program_->Tray().Icon().isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
-  EXPECT_EQ(program_->Tray().Icon().toolTip(), QStringLiteral("Tessary\nDefault Printer: Office"));
+  EXPECT_EQ(program_->Tray().Tip(), QStringLiteral("Tessary\nDefault Printer: Office"));
   EXPECT_EQ(W().PrinterLabel->text(), QStringLiteral("Office"));
   ASSERT_EQ(W().IPList->count(), 2);
   EXPECT_EQ(W().IPList->item(1)->text().toStdString(),
@@ -247,7 +247,6 @@ TEST_F(QtApp, TrayMenuHasItsFourItemsAndNoDefault) {
   EXPECT_EQ(actions[3]->text(), QStringLiteral("Exit"));
   EXPECT_EQ(tray.PopupMenu().defaultAction(), nullptr);
   for (const QAction* a : actions) EXPECT_TRUE(a->shortcut().isEmpty());
-  EXPECT_EQ(tray.Icon().contextMenu(), &tray.PopupMenu());
   const QList<QSize> sizes = ProgramIcon().availableSizes();
   for (const int s : {16, 32, 48}) EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
 }
@@ -407,6 +406,7 @@ TEST_F(QtApp, OnlyTheUsersOwnPickStoresAPrinter) {
 TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   Start();
   program_->Tray().Settings1->trigger();
+  W().HideWhenMinimized = [] { return true; };  // as with a tray that shows the icon
   EXPECT_TRUE(W().isVisible());
   // Centred on the screen (with a window manager's frame: see the end-to-end test).
   EXPECT_EQ(W().frameGeometry().center(), W().screen()->geometry().center());
@@ -420,6 +420,19 @@ TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   EXPECT_TRUE(W().isVisible());
   EXPECT_FALSE(W().isMinimized());
   EXPECT_EQ(W().pos(), moved);
+}
+
+TEST_F(QtApp, WithoutATrayTheSettingsWindowShowsAndMinimizingLeavesItReachable) {
+  // The widget tests have no tray: no session bus, no X11 tray.
+  Start(0);
+  EXPECT_FALSE(program_->Tray().Available());
+  EXPECT_FALSE(program_->WindowMade());
+  QTest::qWait(20);
+  ASSERT_TRUE(program_->WindowMade());
+  EXPECT_TRUE(W().isVisible());
+  W().showMinimized();
+  QTest::qWait(20);
+  EXPECT_TRUE(W().isVisible()) << "minimized into a tray that is not there";
 }
 
 // "Settings" reads the printer list again; an open window shows the new list
@@ -511,7 +524,7 @@ TEST_F(QtApp, AForcedCheckShowsTheNoticeWithTheBusyCursorThenNamesThePrinter) {
   EXPECT_FALSE(program_->Notice().Window().isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(W().PrinterLabel->text(), QStringLiteral("Lab"));
-  EXPECT_EQ(program_->Tray().Icon().toolTip(), QStringLiteral("Tessary\nDefault Printer: Lab"));
+  EXPECT_EQ(program_->Tray().Tip(), QStringLiteral("Tessary\nDefault Printer: Lab"));
 }
 
 TEST_F(QtApp, ADoubleClickInTheAddressListRunsACheck) {
@@ -611,6 +624,8 @@ TEST_F(QtApp, AFailureInAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Whatever tray the machine's own desktop has stays out of the tests.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessary-test-bus");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

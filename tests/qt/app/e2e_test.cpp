@@ -67,7 +67,7 @@ class TrayEndToEnd : public ::testing::Test {
     cups_->AddPrinter("HomeInkjet");
     cups_->AddPrinter("WorkLaser");
     cups_->SetServerDefault("HomeInkjet");
-    desk_.emplace(dir_->Path());
+    desk_.emplace(dir_->Path(), TrayFromTheStart());
     ns_.emplace();
     const std::string link = ns_->LinkName('a');
     ns_->IpBatch({"link add " + link + " type veth peer name " + ns_->LinkName('b'),
@@ -77,6 +77,8 @@ class TrayEndToEnd : public ::testing::Test {
     fs::create_directories(app_);
     fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
   }
+
+  [[nodiscard]] virtual bool TrayFromTheStart() const { return true; }
 
   void TearDown() override {
     tessary_.reset();
@@ -288,6 +290,31 @@ TEST_F(TrayEndToEnd, TheSettingsWindowFirstShowsWithItsFrameCentredOnTheScreen) 
       << "frame at " << (frame ? frame->x : -1) << "," << (frame ? frame->y : -1) << " size "
       << (frame ? frame->width : -1) << "x" << (frame ? frame->height : -1);
   desk::Screenshot("root", ScreenshotFolder() / "settings-window-framed.png");
+}
+
+}  // namespace
+}  // namespace tessary
+
+namespace tessary {
+namespace {
+
+class LateTrayEndToEnd : public TrayEndToEnd {
+ protected:
+  [[nodiscard]] bool TrayFromTheStart() const override { return false; }
+};
+
+TEST_F(LateTrayEndToEnd, WithoutATrayTheSettingsWindowShowsAndALateTrayGetsTheIcon) {
+  const auto started = std::chrono::steady_clock::now();
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(10s, [] { return Shown("^Tessary$").has_value(); }))
+      << "no tray, and no window either";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "it did not wait for a tray";
+
+  desk_->StartTrayHost();
+  const auto trayUp = std::chrono::steady_clock::now();
+  ASSERT_TRUE(desk::WaitUntil(5s, [] { return desk::DockedIcon("Tessary").has_value(); }))
+      << "the late tray did not get the icon";
+  EXPECT_LE(std::chrono::steady_clock::now() - trayUp, 2s);
 }
 
 }  // namespace

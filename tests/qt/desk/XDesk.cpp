@@ -88,7 +88,7 @@ std::string DeskUnavailableReason() {
   return {};
 }
 
-VirtualDesk::VirtualDesk(const fs::path& logFolder) : logs_(logFolder) {
+VirtualDesk::VirtualDesk(const fs::path& logFolder, bool trayHost) : logs_(logFolder) {
   // Xvfb picks a free display itself and writes its number to descriptor 3.
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -113,7 +113,7 @@ VirtualDesk::VirtualDesk(const fs::path& logFolder) : logs_(logFolder) {
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   if (!WaitUntil(10s, [] { return RunTool({"xwininfo", "-root"}).status == 0; }))
     throw std::runtime_error("Xvfb on " + display_ + " does not answer");
-  StartTrayHost();
+  if (trayHost) StartTrayHost();
 }
 
 VirtualDesk::~VirtualDesk() {

@@ -48,7 +48,8 @@ std::string DeskUnavailableReason();
 // this process and its children.
 class VirtualDesk {
  public:
-  explicit VirtualDesk(const std::filesystem::path& logFolder);
+  // `trayHost` false: no tray host until StartTrayHost().
+  explicit VirtualDesk(const std::filesystem::path& logFolder, bool trayHost = true);
   ~VirtualDesk();
   VirtualDesk(const VirtualDesk&) = delete;
   VirtualDesk& operator=(const VirtualDesk&) = delete;
@@ -56,12 +57,12 @@ class VirtualDesk {
   [[nodiscard]] const std::string& Display() const { return display_; }
   // Ends the tray host and starts a new one.
   void RestartTrayHost();
+  void StartTrayHost();
   // Starts a window manager (openbox), which frames windows and keeps the
   // tray host's panel out of the work area.
   void StartWindowManager();
 
  private:
-  void StartTrayHost();
   std::filesystem::path logs_;
   std::string display_;
   std::optional<Child> server_;

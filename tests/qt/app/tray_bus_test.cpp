@@ -1,0 +1,212 @@
+// The tray icon against a StatusNotifierWatcher and a notification server on
+// a private session bus (dbus-daemon), played by this test: a watcher that
+// comes after the icon, goes and comes back, and the notifications a switch
+// sends while the item keeps its own picture and tip.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "TrayIcon.h"
+
+namespace tessary::qt {
+namespace {
+
+// Answers the calls of one interface at one path, and records them.
+class FakeService final : public QDBusVirtualObject {
+ public:
+  std::function<QVariantList(const QDBusMessage&)> answer;
+  QList<QDBusMessage> calls;
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    calls.push_back(message);
+    QDBusMessage reply = message.createReply(answer ? answer(message) : QVariantList());
+    connection.send(reply);
+    return true;
+  }
+};
+
+class TrayOnTheBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+      GTEST_SKIP() << "dbus-daemon is not installed";
+    // The bus ends with the test, even when it crashes.
+    daemon_.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), QStringLiteral("--"),
+                   QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                   QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    ASSERT_TRUE(daemon_.waitForStarted(5000));
+    ASSERT_TRUE(daemon_.waitForReadyRead(5000));
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    watcher_.answer = [this](const QDBusMessage& m) -> QVariantList {
+      if (m.member() == QLatin1String("RegisterStatusNotifierItem"))
+        registered_ = m.arguments().value(0).toString();
+      if (m.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
+      return {};
+    };
+    notifications_.answer = [](const QDBusMessage& m) -> QVariantList {
+      if (m.member() == QLatin1String("GetCapabilities"))
+        return {QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}};
+      if (m.member() == QLatin1String("Notify")) return {QVariant::fromValue(7u)};
+      return {};
+    };
+  }
+  void TearDown() override {
+    daemon_.kill();
+    daemon_.waitForFinished();
+  }
+
+  QDBusConnection Connect(const QString& name) {
+    QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+    EXPECT_TRUE(bus.isConnected());
+    return bus;
+  }
+  // The desktop's side: the tray's watcher, with a host that shows items.
+  void StartWatcher(QDBusConnection& desk) {
+    ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_));
+    ASSERT_TRUE(desk.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+  }
+
+  QProcess daemon_;
+  QString address_;
+  FakeService watcher_;
+  FakeService notifications_;
+  QString registered_;
+};
+
+TEST_F(TrayOnTheBus, AWatcherThatComesLaterOrComesBackGetsTheItem) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  TrayIcon tray(Connect(QStringLiteral("tessary")));
+  int changes = 0;
+  tray.AvailabilityChanged = [&] { ++changes; };
+  tray.Show();
+  EXPECT_FALSE(tray.Available());
+
+  StartWatcher(desk);
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  EXPECT_EQ(registered_, tray.Item()->ServiceName());
+  EXPECT_GE(changes, 1);
+
+  desk.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+  QTRY_VERIFY_WITH_TIMEOUT(!tray.Available(), 2000);
+  registered_.clear();
+  desk.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  EXPECT_EQ(registered_, tray.Item()->ServiceName());
+}
+
+TEST_F(TrayOnTheBus, ASwitchIsANotificationAndTheItemKeepsItsTip) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  StartWatcher(desk);
+  ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                         &notifications_));
+  ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  QApplication::setApplicationName(QStringLiteral("Tessary"));
+  TrayIcon tray(Connect(QStringLiteral("tessary")));
+  tray.Show();
+  tray.SetHint("Tessary\n\rDefault Printer: R&D <2>");
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+
+  const auto notifies = [&] {
+    QList<QDBusMessage> out;
+    for (const QDBusMessage& m : notifications_.calls)
+      if (m.member() == QLatin1String("Notify")) out.push_back(m);
+    return out;
+  };
+  EXPECT_TRUE(tray.ShowBalloon("Tessary", "Switching to printer R&D <2>", BalloonIcon::Info, 10));
+  QTRY_COMPARE_WITH_TIMEOUT(notifies().size(), 1, 2000);
+  const QVariantList args = notifies().front().arguments();
+  ASSERT_EQ(args.size(), 8);
+  EXPECT_EQ(args[0].toString(), QStringLiteral("Tessary"));  // app_name
+  EXPECT_EQ(args[1].toUInt(), 0u);                           // replaces nothing
+  EXPECT_EQ(args[3].toString(), QStringLiteral("Tessary"));
+  // The server reads markup: the printer's name is shown as it stands.
+  EXPECT_EQ(args[4].toString(), QStringLiteral("Switching to printer R&amp;D &lt;2&gt;"));
+  EXPECT_EQ(args[7].toInt(), 10000);
+  const QDBusArgument hints = args[6].value<QDBusArgument>();
+  const QVariantMap map = qdbus_cast<QVariantMap>(hints);
+  EXPECT_TRUE(map.contains(QStringLiteral("image-data")));
+
+  // The item keeps its own tip and is never marked as needing attention.
+  EXPECT_EQ(tray.Item()->ToolTip().title, QStringLiteral("Tessary"));
+  EXPECT_EQ(tray.Item()->ToolTip().text, QStringLiteral("Default Printer: R&amp;D &lt;2&gt;"));
+  // Asked without blocking: the item answers from this same thread.
+  QDBusPendingCall status = desk.asyncCall(
+      QDBusMessage::createMethodCall(tray.Item()->ServiceName(), QStringLiteral("/StatusNotifierItem"),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("Get"))
+      << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status"));
+  QTRY_VERIFY_WITH_TIMEOUT(status.isFinished(), 2000);
+  ASSERT_FALSE(status.isError()) << status.error().message().toStdString();
+  EXPECT_EQ(status.reply().arguments().value(0).value<QDBusVariant>().variant().toString(),
+            QStringLiteral("Active"));
+
+  // A second switch replaces the notification still shown.
+  tray.ShowBalloon("Tessary", "Switching to printer X", BalloonIcon::Info, 10);
+  QTRY_COMPARE_WITH_TIMEOUT(notifies().size(), 2, 2000);
+  EXPECT_EQ(notifies().back().arguments().value(1).toUInt(), 7u);
+}
+
+TEST_F(TrayOnTheBus, TheMenuIsExportedAndTheTrayChoosesItsItems) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  const QDBusConnection own = Connect(QStringLiteral("tessary"));
+  TrayIcon tray(own);
+  tray.Show();
+  // Asked without blocking: the menu answers from this same thread.
+  const auto call = [&](const QString& member, const QVariantList& args) {
+    QDBusMessage m = QDBusMessage::createMethodCall(own.baseService(), QStringLiteral("/MenuBar"),
+                                                    QStringLiteral("com.canonical.dbusmenu"), member);
+    m.setArguments(args);
+    QDBusPendingCall pending = desk.asyncCall(m);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 2000); }();
+    return pending.reply();
+  };
+
+  // The layout: the four items under the root, the separator as such.
+  const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+  ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+  const auto root = qdbus_cast<MenuLayoutItem>(layout.arguments().value(1));
+  ASSERT_EQ(root.children.size(), 4);
+  EXPECT_EQ(root.children[0].properties.value(QStringLiteral("label")).toString(),
+            QStringLiteral("Settings"));
+  EXPECT_EQ(root.children[2].properties.value(QStringLiteral("type")).toString(),
+            QStringLiteral("separator"));
+  EXPECT_EQ(root.children[3].properties.value(QStringLiteral("label")).toString(),
+            QStringLiteral("Exit"));
+
+  // Trays click with Event or, like libdbusmenu, with EventGroup.
+  int settings = 0, check = 0;
+  QObject::connect(tray.Settings1, &QAction::triggered, [&] { ++settings; });
+  QObject::connect(tray.ForcedNetworkCheck1, &QAction::triggered, [&] { ++check; });
+  const QDBusMessage event = call(QStringLiteral("Event"),
+                                  {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+  EXPECT_EQ(event.type(), QDBusMessage::ReplyMessage) << event.errorMessage().toStdString();
+  QDBusArgument group;
+  group.beginArray(qMetaTypeId<MenuEvent>());
+  group << MenuEvent{2, QStringLiteral("clicked"), QDBusVariant(0), 0u};
+  group.endArray();
+  const QDBusMessage grouped = call(QStringLiteral("EventGroup"), {QVariant::fromValue(group)});
+  EXPECT_EQ(grouped.type(), QDBusMessage::ReplyMessage) << grouped.errorMessage().toStdString();
+  QTRY_COMPARE_WITH_TIMEOUT(settings, 1, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(check, 1, 2000);
+}
+
+}  // namespace
+}  // namespace tessary::qt
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

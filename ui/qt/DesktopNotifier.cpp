@@ -1,0 +1,119 @@
+#include "DesktopNotifier.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QImage>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+namespace tessary::qt {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// The "image-data" hint: (iiibiiay), RGBA rows.
+struct NotificationImage {
+  QImage image;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const NotificationImage& n) {
+  const QImage& i = n.image;
+  arg.beginStructure();
+  arg << i.width() << i.height() << static_cast<int>(i.bytesPerLine()) << true << 8 << 4
+      << QByteArray(reinterpret_cast<const char*>(i.constBits()), i.sizeInBytes());
+  arg.endStructure();
+  return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, NotificationImage&) { return arg; }
+
+int Urgency(BalloonIcon icon) {
+  // low, normal, critical
+  switch (icon) {
+    case BalloonIcon::Error:
+      return 2;
+    case BalloonIcon::None:
+      return 0;
+    case BalloonIcon::Info:
+    case BalloonIcon::Warning:
+      break;
+  }
+  return 1;
+}
+}  // namespace
+
+}  // namespace tessary::qt
+
+Q_DECLARE_METATYPE(tessary::qt::NotificationImage)
+
+namespace tessary::qt {
+
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, QIcon icon)
+    : bus_(std::move(bus)), icon_(std::move(icon)) {}
+
+bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIcon icon,
+                           int timeoutMs) {
+  if (!bus_.isConnected()) return false;
+  pending_ = Pending{title, text, icon, timeoutMs};
+  if (markup_ >= 0) {
+    Send();
+    return true;
+  }
+  if (asking_) return true;
+  // Whether the server reads markup in the body, asked once without waiting.
+  asking_ = true;
+  const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                          QStringLiteral("GetCapabilities"));
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask), &replies_);
+  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
+                   [this](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     const QDBusPendingReply<QStringList> reply = *done;
+                     markup_ = !reply.isError() &&
+                               reply.value().contains(QStringLiteral("body-markup"));
+                     asking_ = false;
+                     Send();
+                   });
+  return true;
+}
+
+void DesktopNotifier::Send() {
+  if (!pending_) return;
+  const Pending p = *pending_;
+  pending_.reset();
+  static const bool registered = [] {
+    qDBusRegisterMetaType<NotificationImage>();
+    return true;
+  }();
+  (void)registered;
+
+  QVariantMap hints;
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(Urgency(p.icon))));
+  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tessary"));
+  const QList<QSize> sizes = icon_.availableSizes();
+  if (!sizes.isEmpty()) {
+    // The program's own picture, whether or not its icon is installed in a theme.
+    hints.insert(QStringLiteral("image-data"),
+                 QVariant::fromValue(NotificationImage{
+                     icon_.pixmap(sizes.last()).toImage().convertToFormat(QImage::Format_RGBA8888)}));
+  }
+  QDBusMessage notify =
+      QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+  notify << QCoreApplication::applicationName() << lastId_ << QString() << p.title
+         << (markup_ == 1 ? p.text.toHtmlEscaped() : p.text) << QStringList() << hints
+         << p.timeoutMs;
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(notify), &replies_);
+  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
+                   [this](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     const QDBusPendingReply<uint> reply = *done;
+                     if (!reply.isError()) lastId_ = reply.value();
+                   });
+}
+
+}  // namespace tessary::qt
