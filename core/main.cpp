@@ -73,7 +73,7 @@ TMainForm::TMainForm(const Services& services)
   TimerEdit.OnChange = [this] { TimerEditChange(); };
   ExitCheckBox.OnClick = [this] { ExitCheckBoxClick(); };
   BalloonCheckBox.OnClick = [this] { BalloonCheckBoxClick(); };
-  Timer.OnTimer = [this] { RunHandler(app_, [this] { TimerTimer(); }); };
+  Timer.OnTimer = [this] { TimerTick(); };
 }
 
 void TMainForm::FormCreate() {
@@ -236,6 +236,10 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
   PrinterLabel.SetCaption(switchedTo);
   TaskIcon.SetHint(kHintPrefix + PrinterLabel.Caption());
   app_.SetBusyCursor(false);
+}
+
+void TMainForm::TimerTick() {
+  RunHandler(app_, [this] { TimerTimer(); });
 }
 
 void TMainForm::ForcedNetworkCheck1Click() { TimerTimer(); }

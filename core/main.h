@@ -101,6 +101,11 @@ class TMainForm {
   void IPListDblClick();
   void Settings1Click();
   void Exit1Click();
+  // An automatic check: the timer's tick, and the check after the network
+  // settles. Failures go to the error display.
+  void TimerTick();
+  // True while a check runs (its switch lets other events run meanwhile).
+  [[nodiscard]] bool Checking() const { return checking_; }
 
   // Operations.
   [[nodiscard]] std::string SettingsFilePath() const;
