@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Errors.h"
+#include "Trace.h"
 
 namespace tessary::qt {
 
@@ -18,7 +19,8 @@ bool Program::PrepareApplication() {
 Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options)
     : prepared_(PrepareApplication()),
       app_(std::move(options.executablePath)),
-      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}) {
+      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}),
+      interfaces_(interfaces) {
   app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
   const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {
     QObject::connect(action, &QAction::triggered, &tray_.Icon(),
@@ -31,11 +33,17 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
   // The icon is in the tray before the settings window's creation handler runs.
   tray_.Show();
   RunHandler(app_, [this] { form_.FormCreate(); });
+  Trace("start-up", QStringLiteral("done"));
 }
 
 MainWindow& Program::Window() {
   if (!window_) window_ = std::make_unique<MainWindow>(form_, app_);
   return *window_;
+}
+
+void Program::WatchNetwork(INetworkWatch& watch) {
+  settled_.reset();
+  settled_ = std::make_unique<TSettledCheck>(form_, interfaces_, watch, settleTimer_);
 }
 
 int Program::Run() {

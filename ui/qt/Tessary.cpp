@@ -7,6 +7,8 @@
 #include "LinuxInterfaceSource.h"
 #include "LocaleSettings.h"
 #include "Locale.h"
+#include "NetlinkNotices.h"
+#include "NetworkWatch.h"
 #include "Program.h"
 #include "QelVersion.h"
 
@@ -18,12 +20,15 @@ int main(int argc, char* argv[]) {
   tessary::SetDefaultLocaleSource(&locale);
   tessary::LinuxInterfaceSource interfaces;
   tessary::CupsPrinterService printers;
+  tessary::NetlinkNotices netlink;
+  tessary::qt::NetworkWatch network(netlink.Fd(), [&netlink] { return netlink.Drain(); });
 
   tessary::qt::Program program(
       interfaces, printers,
       {tessary::OwnFileVersionReader(
            [] { return QCoreApplication::applicationFilePath().toStdString(); }),
        {}});
+  program.WatchNetwork(network);
   const int code = program.Run();
   tessary::SetDefaultLocaleSource(nullptr);
   return code;
