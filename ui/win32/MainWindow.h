@@ -8,6 +8,7 @@
 
 #include "Errors.h"
 #include "NumEdit.h"
+#include "SettledCheck.h"
 #include "TrayIcon.h"
 #include "WinApplication.h"
 #include "Win32Util.h"
@@ -31,6 +32,9 @@ class TMainWindow : public IMainWindow {
     INoticeWindow& notice;
     TWinApplication& app;
     std::function<std::string()> fileVersion;
+    // Notices of network changes, checked once the network settles (after
+    // start-up); unset: the interval alone.
+    INetworkWatch* network = nullptr;
   };
 
   TMainWindow(HINSTANCE instance, const Services& services);
@@ -39,6 +43,7 @@ class TMainWindow : public IMainWindow {
   TMainWindow& operator=(const TMainWindow&) = delete;
 
   // FormCreate, at its event boundary: a failure goes to the error display.
+  // Then watches the network, when there is a watch.
   void FormCreate();
 
   [[nodiscard]] HWND Handle() const override { return window_; }
@@ -120,6 +125,8 @@ class TMainWindow : public IMainWindow {
   std::unique_ptr<TWinTrayIcon> tray_;
   std::unique_ptr<TWinTimerBackend> timer_;
   std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TWinTimerBackend> settleTimer_;
+  std::unique_ptr<TSettledCheck> settled_;
   std::unique_ptr<TWinNumEdit> timerEdit_;
 };
 

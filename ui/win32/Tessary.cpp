@@ -12,6 +12,7 @@
 #include "WinApplication.h"
 #include "WinLocale.h"
 #include "WinModule.h"
+#include "WinNetworkWatch.h"
 #include "WinText.h"
 #include "WinVersion.h"
 #include "WinsockInterfaceSource.h"
@@ -32,10 +33,11 @@ int RunProgram(HINSTANCE instance) {
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.
   notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
+  win::TWinNetworkWatch network;
   ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
                                           return win::ReadVersionEntry(win::ExecutablePath(),
                                                                        "FileVersion");
-                                        }});
+                                        }, &network});
   app.SetMainWindow(&mainWindow);
   mainWindow.FormCreate();
   const int exitCode = app.Run();
