@@ -1,6 +1,6 @@
 #include "Printer.h"
 
-#include <algorithm>
+#include "CaseFold.h"
 
 namespace tessary {
 
@@ -17,23 +17,34 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-const std::vector<std::string>& TPrinter::Printers() {
-  if (!printers_) printers_ = service_.ListPrinters();
-  return *printers_;
+int FindPrinterName(const std::vector<std::string>& names, const std::string& name) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (EqualIgnoringCase(names[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+const std::vector<std::string>& TPrinter::Printers() const {
+  static const std::vector<std::string> kNone;
+  return printers_ ? *printers_ : kNone;
+}
+
+void TPrinter::ReadPrinters() {
+  printers_ = service_.ListPrinters();
+  index_.reset();
 }
 
 int TPrinter::PrinterIndex() {
-  if (!index_) {
-    int found = -1;
-    if (const auto name = service_.DefaultPrinter()) {
-      const auto& list = Printers();
-      const auto it = std::find_if(list.begin(), list.end(),
-                                   [&](const std::string& p) { return SameTextIgnoringCase(p, *name); });
-      if (it != list.end()) found = static_cast<int>(it - list.begin());
-    }
-    index_ = found;
-  }
+  // Without a list there is nothing to point at; the default is asked for
+  // once there is one.
+  if (!printers_) return -1;
+  if (!default_) default_ = service_.DefaultPrinter();
+  if (!index_) index_ = *default_ ? FindPrinterName(*printers_, **default_) : -1;
   return *index_;
+}
+
+void TPrinter::ResetPrinterIndex() {
+  default_.reset();
+  index_.reset();
 }
 
 }  // namespace tessary

@@ -37,7 +37,8 @@ class IInterfaceSource {
 class IPrinterService {
  public:
   virtual ~IPrinterService() = default;
-  // Printer names in a stable order; empty when the print system cannot be reached.
+  // Printer names in a stable order. Throws tessary::Error with a message for
+  // the user (naming the server) when the print system cannot be reached.
   virtual std::vector<std::string> ListPrinters() = 0;
   // The user's default printer as the system resolves it; nullopt when there is none.
   virtual std::optional<std::string> DefaultPrinter() = 0;

@@ -46,7 +46,7 @@ void TSettledCheck::Settled() {
   if (!AutomaticChecksOn()) return;
   // A route, a neighbour or an IPv6 address changes nothing the check reads.
   if (SplitReportLines(GetInterfaceReport(interfaces_)) == form_.IPList.Items()) return;
-  form_.TimerTick();
+  form_.AutomaticCheck();
 }
 
 }  // namespace tessary

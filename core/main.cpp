@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <utility>
 
 #include "Errors.h"
 #include "IniFile.h"
@@ -21,10 +23,15 @@ constexpr const char* kPathSeparators = "\\/";
 constexpr const char* kPathSeparators = "/";
 #endif
 
-int FindIgnoringCase(const std::vector<std::string>& items, const std::string& name) {
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (SameTextIgnoringCase(items[i], name)) return static_cast<int>(i);
-  return -1;
+// Runs `f` and hands back its failure instead of raising it.
+template <class F>
+std::exception_ptr Attempt(F&& f) {
+  try {
+    std::forward<F>(f)();
+  } catch (const std::exception&) {
+    return std::current_exception();
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -73,18 +80,22 @@ TMainForm::TMainForm(const Services& services)
   TimerEdit.OnChange = [this] { TimerEditChange(); };
   ExitCheckBox.OnClick = [this] { ExitCheckBoxClick(); };
   BalloonCheckBox.OnClick = [this] { BalloonCheckBoxClick(); };
-  Timer.OnTimer = [this] { TimerTick(); };
+  Timer.OnTimer = [this] { AutomaticCheck(); };
 }
 
 void TMainForm::FormCreate() {
   RefreshAddressList();
-  RefreshPrinterList();
+  // A print server that cannot be reached (a login before the network is up)
+  // does not stop the start: the checks read the list until they have it.
+  const std::exception_ptr listFailure = Attempt([this] { RefreshPrinterList(); });
   LoadSettings();
   app_.ProcessMessages();
   if (fileVersion_) VersionLabel.SetCaption(fileVersion_());
   Timer.SetInterval(IntervalMs(TimerEdit.WholeValue()));
   Timer.SetEnabled(true);
   ProfileComboChange();
+  // Shown once the program is running; checks that fail the same way show nothing.
+  if (listFailure) RaiseShown(listFailure);
 }
 
 std::string TMainForm::SettingsFilePath() const {
@@ -130,7 +141,11 @@ void TMainForm::WriteSetting(const std::string& key, bool value) {
 void TMainForm::RefreshAddressList() { IPList.SetItems(SplitReportLines(GetInterfaceReport(interfaces_))); }
 
 void TMainForm::RefreshPrinterList() {
+  Printer.ReadPrinters();
   PrinterList.SetItems(Printer.Printers());
+  // The profile shown keeps its printer selected in the new list.
+  const TProfile& shown = Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())];
+  PrinterList.SetItemIndex(FindPrinterName(PrinterList.Items(), shown.PrinterName));
   // No default printer is a state: the label keeps "Unknown!!".
   const int index = Printer.PrinterIndex();
   if (index >= 0) PrinterLabel.SetCaption(PrinterList.Item(index));
@@ -141,7 +156,7 @@ void TMainForm::ProfileComboChange() {
   const TProfile& profile = Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())];
   IPEdit.SetText(profile.IPMask);  // may run IPEditChange
   const TProfile& shown = Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())];
-  PrinterList.SetItemIndex(FindIgnoringCase(PrinterList.Items(), shown.PrinterName));
+  PrinterList.SetItemIndex(FindPrinterName(PrinterList.Items(), shown.PrinterName));
 }
 
 void TMainForm::IPEditChange() {
@@ -175,7 +190,20 @@ void TMainForm::TimerTimer() {
   } reset{checking_};
 
   Timer.SetEnabled(false);
+  try {
+    Scan();
+  } catch (...) {
+    // A failed check does not end monitoring: the next one may succeed.
+    Timer.SetEnabled(true);
+    throw;
+  }
+  Timer.SetEnabled(true);
+  shownFailure_.reset();
+}
+
+void TMainForm::Scan() {
   RefreshAddressList();
+  if (!Printer.PrintersRead()) RefreshPrinterList();  // the print server was not there before
   bool switched = false;
   // Nothing rebuilds IPList while the check runs (a nested check is refused).
   const std::vector<std::string>& lines = IPList.Items();
@@ -196,7 +224,7 @@ void TMainForm::TimerTimer() {
       if (masks[j].empty() || std::search(line.begin(), line.end(), searchers[j]) == line.end())
         continue;
       // A profile whose printer is not installed is passed over like no match.
-      if (FindIgnoringCase(PrinterList.Items(), profile.PrinterName) < 0) continue;
+      if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) continue;
       ProfileCombo.SetItemIndex(slot);
       ProfileComboChange();
       if (PrinterList.ItemIndex() == Printer.PrinterIndex()) break;
@@ -207,7 +235,6 @@ void TMainForm::TimerTimer() {
     }
     if (switched) break;
   }
-  Timer.SetEnabled(true);
 }
 
 void TMainForm::SwitchDefaultPrinter(std::string name) {
@@ -223,7 +250,7 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
     Printer.ResetPrinterIndex();
     // Look the printer up in the list as the system has it now.
     const std::vector<std::string> current = Printer.Service().ListPrinters();
-    const int index = FindIgnoringCase(current, name);
+    const int index = FindPrinterName(current, name);
     if (index < 0) throw Error("The printer \"" + name + "\" is not installed");
     switchedTo = current[static_cast<std::size_t>(index)];
     Printer.Service().SetDefaultPrinter(switchedTo);
@@ -238,13 +265,47 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
   app_.SetBusyCursor(false);
 }
 
-void TMainForm::TimerTick() {
-  RunHandler(app_, [this] { TimerTimer(); });
+void TMainForm::AutomaticCheck() {
+  try {
+    TimerTimer();
+  } catch (const std::exception& e) {
+    // The same failure on every tick is shown once. Noted before the modal
+    // box, whose message loop may deliver the next tick.
+    if (shownFailure_ == e.what()) return;
+    shownFailure_ = e.what();
+    ShowDefaultError(app_, e);
+  }
 }
 
-void TMainForm::ForcedNetworkCheck1Click() { TimerTimer(); }
-void TMainForm::IPListDblClick() { TimerTimer(); }
-void TMainForm::Settings1Click() { app_.ShowMainWindow(); }
+void TMainForm::HandStartedCheck() {
+  try {
+    TimerTimer();
+  } catch (const std::exception& e) {
+    shownFailure_ = e.what();  // the caller's error display shows it
+    throw;
+  }
+}
+
+void TMainForm::RaiseShown(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    shownFailure_ = e.what();
+    throw;
+  }
+}
+
+void TMainForm::ForcedNetworkCheck1Click() { HandStartedCheck(); }
+void TMainForm::IPListDblClick() { HandStartedCheck(); }
+
+void TMainForm::Settings1Click() {
+  // Printers installed since the list was read can be chosen. The window
+  // shows even when the print server cannot be reached.
+  const std::exception_ptr listFailure = Attempt([this] { RefreshPrinterList(); });
+  app_.ShowMainWindow();
+  if (listFailure) RaiseShown(listFailure);
+}
+
 void TMainForm::Exit1Click() { app_.CloseMainWindow(); }
 
 }  // namespace tessary

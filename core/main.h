@@ -5,7 +5,9 @@
 // handlers, each through RunHandler so failures reach the error display.
 
 #include <array>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Controls.h"
@@ -96,14 +98,18 @@ class TMainForm {
   void TimerEditChange();
   void ExitCheckBoxClick();
   void BalloonCheckBoxClick();
+  // The check. Its failure goes to the caller; the timer is enabled again
+  // either way, so monitoring goes on.
   void TimerTimer();
+  // Every check nobody asked for (the timer's tick, the check once the
+  // network settles) enters here: it shows its own failure unless the same
+  // text was the last one shown, so a lasting fault is reported once. Checks
+  // started by hand show every failure.
+  void AutomaticCheck();
   void ForcedNetworkCheck1Click();
   void IPListDblClick();
   void Settings1Click();
   void Exit1Click();
-  // An automatic check: the timer's tick, and the check after the network
-  // settles. Failures go to the error display.
-  void TimerTick();
   // True while a check runs (its switch lets other events run meanwhile).
   [[nodiscard]] bool Checking() const { return checking_; }
 
@@ -121,11 +127,17 @@ class TMainForm {
  private:
   void WriteSetting(const std::string& key, int value);
   void WriteSetting(const std::string& key, bool value);
+  void Scan();
+  void HandStartedCheck();
+  // Raises a failure for the caller's error display, noted as shown.
+  [[noreturn]] void RaiseShown(const std::exception_ptr& failure);
 
   IInterfaceSource& interfaces_;
   IApplication& app_;
   std::function<std::string()> fileVersion_;
   bool checking_ = false;
+  // The failure text last shown; cleared by a check that runs to its end.
+  std::optional<std::string> shownFailure_;
 };
 
 }  // namespace tessary

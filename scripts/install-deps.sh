@@ -9,6 +9,8 @@ run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcup
           fonts-liberation2)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            iproute2 strace locales
+           # Unicode's CaseFolding.txt, against which the case folding table is tested
+           unicode-data
            # windres, ld and the preprocessor windres runs, for the PE files of the version tests
            binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
            gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32

@@ -48,8 +48,17 @@ app=$!
 icon=
 for _ in $(seq 150); do
   icon=$(xdotool search --onlyvisible --class Tessary 2>/dev/null | head -n 1) && [ -n "$icon" ] && break
+  kill -0 "$app" 2>/dev/null || break
   sleep 0.1
 done
+# Tessary runs once per user: with one running already (on the display of an
+# earlier run, say), this start hands over to it and ends at once.
+if [ -z "$icon" ] && ! kill -0 "$app" 2>/dev/null && wait "$app"; then
+  kill "$tray" "$xvfb"
+  echo "Tessary already runs for this user and was asked to show its settings window."
+  echo "End it (\"Exit\" in its tray menu) to start one here."
+  exit 0
+fi
 if [ -n "$icon" ]; then
   xdotool mousemove --window "$icon" 8 8 click 1
   sleep 0.5

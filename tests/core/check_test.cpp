@@ -1,7 +1,9 @@
 // The network check and the printer switch, with the mended behaviours:
 // no default printer is a state (a), an uninstalled printer is passed over
 // (b), the switch finds the name in the current list (c), a nested check is
-// refused (d), and the switch cleans up on every path (e).
+// refused (d), the switch cleans up on every path (e), a failed check keeps
+// monitoring and a lasting failure is shown once (f), and a printer list the
+// print server could not give is read again (g).
 
 #include <gtest/gtest.h>
 
@@ -234,7 +236,7 @@ TEST(Check, SwitchUsesTheCurrentListAndItsSpelling) {
 }
 
 // (c) A printer gone by the time of the switch is neither written nor
-// claimed; the check fails and monitoring stays off until a forced check completes.
+// claimed; the check fails, and the next tick checks again.
 TEST(Check, PrinterGoneAtTheSwitchFailsTheCheck) {
   Harness h;
   TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
@@ -246,13 +248,13 @@ TEST(Check, PrinterGoneAtTheSwitchFailsTheCheck) {
   EXPECT_TRUE(h.printers.setCalls.empty());
   EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
   EXPECT_EQ(h.tray.hint, Hint("Office"));
-  EXPECT_FALSE(f.Timer.Enabled());
-  EXPECT_FALSE(h.timer.running);
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_TRUE(h.timer.running);
   EXPECT_EQ(h.app.cursor, (std::vector<bool>{true, false}));
   EXPECT_FALSE(h.notice.visible);
 
   h.printers.printers = {"Office", "Home Laser", "Lab"};
-  h.ForcedCheck();
+  h.timer.Fire();
   EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Lab"});
   EXPECT_TRUE(f.Timer.Enabled());
   EXPECT_EQ(h.app.errors.size(), 1u);
@@ -281,8 +283,7 @@ TEST(Check, NestedCheckIsRefused) {
   EXPECT_EQ(f.IPList.Count(), 1);
 }
 
-// (e) A failing switch restores the cursor and hides the notice; the failure
-// is shown once and monitoring stays off until a forced check completes.
+// (e) A failing switch restores the cursor and hides the notice.
 TEST(Check, FailedSwitchCleansUp) {
   Harness h;
   TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
@@ -296,16 +297,111 @@ TEST(Check, FailedSwitchCleansUp) {
   EXPECT_FALSE(h.notice.visible);
   EXPECT_FALSE(f.PrinterForm.Visible());
   EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
-  EXPECT_FALSE(f.Timer.Enabled());
-  h.timer.Fire();  // no tick while disabled
-  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+}
 
-  h.printers.failSetWith.reset();
-  h.ForcedCheck();
+// (f) A failed check enables the timer again, so monitoring and the writes of
+// the settings go on. Automatic checks show a failure only when its text
+// differs from the one shown last; a check that runs to its end starts this
+// anew; a check started by hand shows every failure.
+TEST(Check, FailedCheckKeepsMonitoringAndShowsALastingFailureOnce) {
+  const std::string forced =
+      "\"Lab\" was saved as the default printer, but the LPDEST environment variable names "
+      "\"Office\", which comes first";
+  struct Step {
+    const char* what;
+    bool byHand;
+    const char* failure;  // of the switch; none: the check runs to its end
+    bool shown;
+  };
+  const Step steps[] = {
+      {"a tick fails", false, forced.c_str(), true},
+      {"the same on the next tick", false, forced.c_str(), false},
+      {"a different failure", false, "Access denied", true},
+      {"the first again", false, forced.c_str(), true},
+      {"by hand, the same", true, forced.c_str(), true},
+      {"by hand, again", true, forced.c_str(), true},
+      {"a tick after them", false, forced.c_str(), false},
+      {"a check that runs to its end", false, nullptr, false},
+      {"the first failure again", false, forced.c_str(), true},
+  };
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  std::size_t shown = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    h.printers.defaultPrinter = "Office";  // the switch has work to do
+    if (step.failure)
+      h.printers.failSetWith = step.failure;
+    else
+      h.printers.failSetWith.reset();
+    const std::size_t checks = h.printers.setCalls.size();
+    if (step.byHand)
+      h.User([&] { f.IPListDblClick(); });
+    else
+      h.timer.Fire();
+    EXPECT_EQ(h.printers.setCalls.size(), checks + 1);
+    EXPECT_TRUE(f.Timer.Enabled());
+    EXPECT_TRUE(h.timer.running);
+    if (step.shown) {
+      ++shown;
+      ASSERT_EQ(h.app.errors.size(), shown);
+      EXPECT_EQ(h.app.errors.back().text, ErrorDisplayText(step.failure));
+    }
+    EXPECT_EQ(h.app.errors.size(), shown);
+  }
+
+  // Settings changed after a failed check are written.
+  f.IPEdit.SetText("198.51.100.");
+  EXPECT_EQ(h.Ini().at("Work").at("IPMask"), "198.51.100.");
+}
+
+// (f) The error box's own message loop can deliver the next tick: it fails
+// the same way and shows no second box.
+TEST(Check, TickDuringTheErrorBoxShowsNoSecondBox) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  h.printers.failSetWith = "Access denied";
+  int ticks = 0;
+  h.app.onShowError = [&] {
+    if (++ticks < 3) h.timer.Fire();
+  };
+  h.timer.Fire();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(h.app.errors.size(), 1u);
   EXPECT_EQ(h.printers.setCalls.size(), 2u);
   EXPECT_TRUE(f.Timer.Enabled());
-  EXPECT_TRUE(h.timer.running);
-  EXPECT_EQ(h.app.errors.size(), 1u);
+}
+
+// Printer names match without regard to letter case, beyond ASCII and only
+// for letters: in the profile's selection, against the default, and in the
+// switch's lookup.
+TEST(Check, PrinterNamesWithoutRegardToCase) {
+  struct Case {
+    const char* stored;
+    std::vector<std::string> printers;
+    const char* defaultPrinter;
+    std::vector<std::string> switches;
+    int shown;  // PrinterList's selection after the check
+  };
+  const Case cases[] = {
+      {"lab{1}", {"Office", "Lab[1]", "Lab{1}"}, "Office", {"Lab{1}"}, 2},
+      {"LAB[1]", {"Office", "Lab{1}", "Lab[1]"}, "Office", {"Lab[1]"}, 2},
+      {"Lab`", {"Office", "Lab@"}, "Office", {}, -1},
+      {"BÜRO", {"Office", "Büro"}, "Office", {"Büro"}, 1},
+      {"büro", {"Office", "Büro"}, "BÜRO", {}, 1},
+      {"ΟΔΟΣ", {"Office", "Οδός", "οδος"}, "Office", {"οδος"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Harness h;
+    h.printers.printers = c.printers;
+    h.printers.defaultPrinter = c.defaultPrinter;
+    TMainForm& f = Start(h, "192.0.2.", c.stored, "", "");
+    h.ForcedCheck();
+    EXPECT_TRUE(h.app.errors.empty());
+    EXPECT_EQ(h.printers.setCalls, c.switches);
+    EXPECT_EQ(f.PrinterList.ItemIndex(), c.shown);
+  }
 }
 
 // The switch goes to the printer the check chose, even when the user picks

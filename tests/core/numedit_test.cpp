@@ -132,6 +132,10 @@ TEST_F(NumEdit, KeySequences) {
       // The refresh after the message rewrites "0" and "-0", which drops the selection.
       {"then a digit hits the lower limit", 0, 50 * kOne, "-5", "-0", 0, true,
        {"Minimum value reached: 0"}, false, 0, 100 * kOne, 0, KeyCase::Sel::End},
+      {"a digit lands exactly on the lower limit", 0, 0, "-50", "-50", -50 * kOne, true, {}, false,
+       -50 * kOne, 100 * kOne},
+      {"a digit lands exactly on the smallest value", 4, -922337203685477580, "8",
+       "-922337203685477.5808", kMinCurrency, true, {}, false, kMinCurrency, 0},
       {"min above max: a single 0 bound counts for digits", 0, 10 * kOne, "1", "10", 10 * kOne, false,
        {"Maximum value reached: 0"}, false, 10 * kOne, 0},
       {"largest value, four decimals", 4, 922337203685477580, "7", "922337203685477.5807",

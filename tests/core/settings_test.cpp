@@ -108,6 +108,46 @@ TEST(Profiles, PickingAPrinterWritesBothProfilesAndSwitchesNothing) {
   EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
 }
 
+// Showing the settings window reads the printer list again: printers
+// installed since can be chosen, the profile shown keeps its printer by name
+// and nothing is written; the default as last read is found by its name.
+TEST(Profiles, ShowingTheWindowReadsThePrinterListAgain) {
+  Harness h;
+  h.WriteIni(kIni);
+  h.interfaces.entries = {Net(192, 0, 2, 10)};
+  TMainForm& f = h.Start();
+  f.ProfileCombo.SetItemIndex(1);
+  f.ProfileComboChange();
+  ASSERT_EQ(f.PrinterList.ItemIndex(), 1);
+  const std::string before = h.IniBytes();
+
+  h.printers.printers = {"Annex", "Lab", "Office", "Home Laser"};
+  h.printers.defaultPrinter = "Lab";  // changed outside: not seen until the next switch
+  h.User([&] { f.Settings1Click(); });
+  EXPECT_EQ(h.app.showMainWindow, 1);
+  EXPECT_EQ(f.PrinterList.Items(), h.printers.printers);
+  EXPECT_EQ(f.PrinterList.ItemIndex(), 3);
+  EXPECT_EQ(f.Profiles[1].PrinterName, "HOME LASER");
+  EXPECT_EQ(h.IniBytes(), before);
+  EXPECT_EQ(f.Printer.PrinterIndex(), 2);
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
+  h.ForcedCheck();  // "Work" wants Office, which is the default as last read
+  EXPECT_TRUE(h.printers.setCalls.empty());
+
+  f.PrinterList.SetItemIndex(0);
+  h.User([&] { f.PrinterListClick(); });
+  EXPECT_EQ(h.Ini().at("Work").at("PrinterName"), "Annex");
+
+  // Without the print server the window still shows, with the list as it was.
+  h.printers.failListWith = "The print server localhost:631 could not be reached";
+  h.User([&] { f.Settings1Click(); });
+  EXPECT_EQ(h.app.showMainWindow, 2);
+  ASSERT_EQ(h.app.errors.size(), 1u);
+  EXPECT_EQ(h.app.errors[0].text, "The print server localhost:631 could not be reached.");
+  EXPECT_EQ(f.PrinterList.Items(), (std::vector<std::string>{"Annex", "Lab", "Office", "Home Laser"}));
+  EXPECT_EQ(f.PrinterList.ItemIndex(), 0);
+}
+
 TEST(Profiles, PrinterListClickWithoutSelectionFails) {
   Harness h;
   h.WriteIni(kIni);
@@ -130,15 +170,14 @@ TEST(Profiles, EmptyingTheMaskKeepsTheKey) {
   EXPECT_EQ(h.Ini().at("Work"), (Section{{"IPMask", ""}, {"PrinterName", "Office"}}));
 }
 
-// Changes made while the timer is disabled (during a check, and after a
-// failed one) stay in memory; the next SaveProfiles writes both profiles with
-// all of them, while options wait for their own next write.
+// Changes made while the timer is disabled (while a check runs) stay in
+// memory; the next SaveProfiles writes both profiles with all of them, while
+// options wait for their own next write.
 TEST(Monitoring, ChangesWhileDisabledAreNotWritten) {
   Harness h;
   h.WriteIni(kIni);
   h.interfaces.entries = {Net(192, 0, 2, 10)};
   h.printers.defaultPrinter = "Lab";
-  h.printers.failSetWith = "Access denied";
   TMainForm& f = h.Start();
   const std::string before = h.IniBytes();
 
@@ -146,25 +185,21 @@ TEST(Monitoring, ChangesWhileDisabledAreNotWritten) {
     f.IPEdit.SetText("203.0.113.");
     f.ExitCheckBox.SetChecked(true);
     f.TimerEdit.SetValue(30 * kCurrencyScale);
+    f.ProfileCombo.SetItemIndex(1);
+    f.ProfileComboChange();
+    f.IPEdit.SetText("198.51.100.9");
+    f.PrinterList.SetItemIndex(2);
+    f.PrinterListClick();
+    f.BalloonCheckBox.SetChecked(false);
   };
-  h.ForcedCheck();  // the switch fails: monitoring stays off
+  h.ForcedCheck();
   h.app.onProcessMessages = nullptr;
-  ASSERT_EQ(h.app.errors.size(), 1u);
-  ASSERT_FALSE(f.Timer.Enabled());
-  f.ProfileCombo.SetItemIndex(1);
-  f.ProfileComboChange();
-  f.IPEdit.SetText("198.51.100.9");
-  f.PrinterList.SetItemIndex(2);
-  f.PrinterListClick();
-  f.BalloonCheckBox.SetChecked(false);
+  ASSERT_EQ(h.printers.setCalls, std::vector<std::string>{"Office"});
+  ASSERT_TRUE(f.Timer.Enabled());
   EXPECT_EQ(h.IniBytes(), before);
   EXPECT_TRUE(f.ExitCheckBox.Checked());
   EXPECT_EQ(f.Timer.Interval(), 30000u);
 
-  h.printers.failSetWith.reset();
-  h.ForcedCheck();  // no mask matches now; the check completes
-  ASSERT_TRUE(f.Timer.Enabled());
-  EXPECT_EQ(h.IniBytes(), before);
   f.SaveProfiles();
   const IniMap ini = h.Ini();
   EXPECT_EQ(ini.at("Work"), (Section{{"IPMask", "203.0.113."}, {"PrinterName", "Office"}}));

@@ -170,9 +170,9 @@ TEST(SettledCheck, ANoticeDuringACheckIsLookedAtAfterIt) {
   }
 }
 
-// The settled check is an automatic check: a failure shows once, leaves the
-// timer disabled, and later notices start nothing until a check by hand ends.
-TEST(SettledCheck, AFailedSettledCheckStopsAutomaticChecks) {
+// The settled check is an automatic check: its failure shows once, the same
+// failure again shows nothing, and monitoring goes on.
+TEST(SettledCheck, FailsAsATickDoes) {
   Rig r;
   r.h.printers.failSetWith = "The print server is not running";
   r.Join(kWork);
@@ -180,18 +180,22 @@ TEST(SettledCheck, AFailedSettledCheckStopsAutomaticChecks) {
   r.settle.Fire();
   ASSERT_EQ(r.h.app.errors.size(), 1u);
   EXPECT_EQ(r.h.app.errors[0].text, "The print server is not running.");
-  EXPECT_FALSE(r.Form().Timer.Enabled());
+  EXPECT_TRUE(r.Form().Timer.Enabled());
 
+  // Another address on the same network: checked again, failing the same way.
+  r.Leave(kWork);
+  r.Join(Net(192, 0, 2, 11));
   r.watch.Notify();
-  EXPECT_FALSE(r.settle.running);
-  EXPECT_EQ(r.settle.starts, 1);
+  r.settle.Fire();
+  EXPECT_EQ(r.h.app.errors.size(), 1u);
 
   r.h.printers.failSetWith.reset();
-  r.h.ForcedCheck();
-  EXPECT_TRUE(r.Form().Timer.Enabled());
-  r.Leave(kWork);
+  r.Join(Net(192, 0, 2, 12));
   r.watch.Notify();
-  EXPECT_TRUE(r.settle.running);
+  r.settle.Fire();
+  EXPECT_EQ(r.h.printers.setCalls, (std::vector<std::string>{"Lab", "Lab", "Lab"}));
+  EXPECT_EQ(r.h.printers.defaultPrinter, "Lab");
+  EXPECT_EQ(r.h.app.errors.size(), 1u);
 }
 
 }  // namespace

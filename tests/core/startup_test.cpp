@@ -167,6 +167,58 @@ TEST(Startup, NoDefaultPrinterKeepsStoredProfiles) {
   EXPECT_EQ(ini.at("Home").at("PrinterName"), "Home Laser");
 }
 
+// A print server that cannot be reached at start-up: the start runs to its
+// end with an empty printer list and says why once; every check reads the
+// list again until it has it, and then works as usual.
+TEST(Startup, UnreachablePrintServer) {
+  const std::string down = "The print server /run/cups/cups.sock could not be reached";
+  Harness h;
+  h.WriteIni(kFullIni);
+  h.interfaces.entries = {Net(192, 0, 2, 10)};
+  h.printers.failListWith = down;
+  TMainForm& f = h.Start();
+  ASSERT_EQ(h.app.errors.size(), 1u);
+  EXPECT_EQ(h.app.errors[0].text, down + ".");
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_TRUE(h.timer.running);
+  EXPECT_EQ(h.timer.interval, 30000u);
+  EXPECT_EQ(f.Profiles[0].PrinterName, "office");
+  EXPECT_EQ(f.IPEdit.Text(), "192.0.2.");
+  EXPECT_EQ(f.PrinterList.Count(), 0);
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Unknown!!");
+  EXPECT_EQ(h.printers.defaultCalls, 0);
+
+  // Still down: each tick tries again and says nothing more; by hand it is said.
+  h.printers.defaultPrinter = "Home Laser";
+  const int lists = h.printers.listCalls;
+  h.timer.Fire();
+  h.timer.Fire();
+  EXPECT_EQ(h.printers.listCalls, lists + 2);
+  EXPECT_EQ(h.app.errors.size(), 1u);
+  h.ForcedCheck();
+  EXPECT_EQ(h.app.errors.size(), 2u);
+  EXPECT_TRUE(f.Timer.Enabled());
+  EXPECT_EQ(f.IPList.Count(), 1);
+  EXPECT_TRUE(h.printers.setCalls.empty());
+
+  // Back: the next tick reads the list and the default, and switches.
+  h.printers.failListWith.reset();
+  h.timer.Fire();
+  EXPECT_EQ(f.PrinterList.Items(), h.printers.printers);
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Office"});
+  EXPECT_EQ(f.PrinterList.ItemIndex(), 0);
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
+  EXPECT_EQ(h.tray.hint, Hint("Office"));
+  EXPECT_EQ(h.app.errors.size(), 2u);
+
+  // Read once, the list is not asked for again by the checks (the switch
+  // lists for itself).
+  const int listed = h.printers.listCalls;
+  h.timer.Fire();
+  EXPECT_EQ(h.printers.listCalls, listed);
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+}
+
 // The settings file sits beside the executable.
 TEST(Startup, SettingsFilePath) {
   Harness h;

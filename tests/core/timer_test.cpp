@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "Fakes.h"
 #include "Timer.h"
@@ -80,6 +81,34 @@ TEST(Timer, EnableDisableAndRestartRules) {
   EXPECT_FALSE(backend.running);
   backend.Fire();
   EXPECT_EQ(ticks, 1);
+}
+
+// A tick the backend delivers after the count stopped runs no handler: the
+// timer was disabled, or its interval set to 0, since it was queued.
+TEST(Timer, QueuedTickAfterAStopIsDropped) {
+  struct Case {
+    const char* what;
+    std::function<void(TTimer&)> stop;
+  };
+  const Case cases[] = {
+      {"disabled", [](TTimer& t) { t.SetEnabled(false); }},
+      {"interval 0", [](TTimer& t) { t.SetInterval(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::TimerBackend backend;
+    TTimer timer(backend);
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetEnabled(true);
+    c.stop(timer);
+    backend.DeliverQueuedTick();
+    EXPECT_EQ(ticks, 0);
+    timer.SetEnabled(true);
+    timer.SetInterval(5000);
+    backend.DeliverQueuedTick();  // running again: it counts
+    EXPECT_EQ(ticks, 1);
+  }
 }
 
 TEST(Timer, NoTimerAvailableFails) {

@@ -24,11 +24,13 @@ class PrinterService : public IPrinterService {
   std::optional<std::string> defaultPrinter;
   std::vector<std::string> setCalls;  // every SetDefaultPrinter, in order
   std::optional<std::string> failSetWith;
+  std::optional<std::string> failListWith;  // a print server that cannot be reached
   int listCalls = 0;
   int defaultCalls = 0;
 
   std::vector<std::string> ListPrinters() override {
     ++listCalls;
+    if (failListWith) throw Error(*failListWith);
     return printers;
   }
   std::optional<std::string> DefaultPrinter() override {
@@ -98,6 +100,11 @@ class TimerBackend : public ITimerBackend {
   void Fire() {
     if (running && onTick) onTick();
   }
+  // Delivers a tick whether or not a count runs: one already queued when the
+  // count stopped (a WM_TIMER survives KillTimer).
+  void DeliverQueuedTick() {
+    if (onTick) onTick();
+  }
 };
 
 // Network notices that come only when the test says so.
@@ -125,6 +132,8 @@ class Application : public IApplication {
   int closeMainWindow = 0;
   // Runs inside ProcessMessages, to play events that were waiting.
   std::function<void()> onProcessMessages;
+  // Runs inside ShowError, as events delivered by the modal box's own loop.
+  std::function<void()> onShowError;
 
   void ProcessMessages() override {
     ++processMessagesCalls;
@@ -134,6 +143,7 @@ class Application : public IApplication {
   void SetBusyCursor(bool busy) override { cursor.push_back(busy); }
   void ShowError(const std::string& title, const std::string& text) override {
     errors.push_back({title, text});
+    if (onShowError) onShowError();
   }
   void ShowInformation(const std::string& title, const std::string& text) override {
     informations.push_back({title, text});

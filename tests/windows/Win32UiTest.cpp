@@ -294,6 +294,33 @@ TEST_F(Win32UiTest, MinimizeHidesToTheTrayAndSettingsBringsItBack) {
   EXPECT_FALSE(IsIconic(window_->Handle()));
 }
 
+// "Settings" reads the printer list again; the open window shows the new list
+// with the profile's printer still selected, and nothing is stored or written.
+TEST_F(Win32UiTest, SettingsShowsThePrinterListAsItIsNow) {
+  WriteSettings("[Work]\r\nIPMask=192.0.2.\r\nPrinterName=home laser\r\n");
+  Start();
+  SendMessageW(window_->Handle(), WM_COMMAND, IDM_SETTINGS, 0);
+  ASSERT_TRUE(IsWindowVisible(window_->Handle()));
+  const HWND list = Control(TMainWindow::kPrinterList);
+  ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+
+  printers_.printers = {"Annex", "Office", "Home Laser"};
+  SendMessageW(window_->Handle(), WM_COMMAND, IDM_SETTINGS, 0);
+  Pump();
+  EXPECT_EQ(ListItems(list), (std::vector<std::wstring>{L"Annex", L"Office", L"Home Laser"}));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+
+  printers_.printers = {"Office"};  // the profile's printer is gone
+  SendMessageW(window_->Handle(), WM_COMMAND, IDM_SETTINGS, 0);
+  Pump();
+  EXPECT_EQ(ListItems(list), std::vector<std::wstring>{L"Office"});
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+
+  EXPECT_EQ(window_->Form().Profiles[0].PrinterName, "home laser");
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "PrinterName"), "home laser");
+  EXPECT_TRUE(app_.errors.empty());
+}
+
 TEST_F(Win32UiTest, ClosingEndsTheProgramAndWritesNothing) {
   Start();
   const std::string before = ReadIni(app_.folder, "Work", "IPMask");

@@ -1,9 +1,14 @@
 // Tessary: keeps the user's default printer in step with the network.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <optional>
 
 #include "CupsPrinterService.h"
+#include "Errors.h"
 #include "FileSync.h"
+#include "InstanceLock.h"
 #include "LinuxInterfaceSource.h"
 #include "LocaleSettings.h"
 #include "Locale.h"
@@ -11,9 +16,45 @@
 #include "NetworkWatch.h"
 #include "Program.h"
 #include "QelVersion.h"
+#include "SecondStart.h"
+#include "Trace.h"
+
+namespace {
+
+using tessary::linux_platform::InstanceLock;
+
+// The lock in the user's runtime folder; none (the program runs unguarded)
+// when no private folder can be had.
+std::optional<InstanceLock> OpenInstanceLock() {
+  try {
+    return std::optional<InstanceLock>(std::in_place, tessary::linux_platform::InstanceFolder());
+  } catch (const tessary::Error& e) {
+    std::fprintf(stderr, "Tessary: %s\n", e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  // One Tessary per user: a later start hands over to the running one before
+  // any of start-up's work, so it reads no settings and touches no printer.
+  std::optional<InstanceLock> instance = OpenInstanceLock();
+  const auto outcome = instance ? instance->Claim({qgetenv("XDG_ACTIVATION_TOKEN").toStdString()})
+                                : InstanceLock::Outcome::Claimed;
+  if (outcome == InstanceLock::Outcome::HandedOver) {
+    tessary::qt::Trace("second start", QStringLiteral("handed over"));
+    return 0;
+  }
+  if (instance && !instance->Problem().empty())
+    std::fprintf(stderr, "Tessary: %s\n", instance->Problem().c_str());
+
   QApplication application(argc, argv);
+  if (outcome == InstanceLock::Outcome::Unreachable) {
+    tessary::qt::Application().ShowError(tessary::kAppTitle,
+                                         tessary::ErrorDisplayText(instance->Problem()));
+    return 1;
+  }
 
   tessary::linux_platform::InstallFileSync();
   const tessary::UserLocaleSource locale;
@@ -29,7 +70,18 @@ int main(int argc, char* argv[]) {
            [] { return QCoreApplication::applicationFilePath().toStdString(); }),
        {}});
   program.WatchNetwork(network);
+  std::optional<QSocketNotifier> requests;
+  if (instance && instance->ListenSocket() >= 0) {
+    requests.emplace(instance->ListenSocket(), QSocketNotifier::Read);
+    QObject::connect(&*requests, &QSocketNotifier::activated, [&] {
+      if (const auto request = instance->Accept())
+        tessary::qt::ShowSettingsFor(program, request->activationToken);
+    });
+  }
   const int code = program.Run();
+  // From here on later starts wait for this one to end, then run themselves.
+  requests.reset();
+  if (instance) instance->StopListening();
   tessary::SetDefaultLocaleSource(nullptr);
   return code;
 }

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "MainWindow.h"
 #include "NoticeWindow.h"
+#include "SingleInstance.h"
 #include "SpoolerPrinterService.h"
 #include "WinApplication.h"
 #include "WinLocale.h"
@@ -18,7 +19,7 @@
 #include "WinsockInterfaceSource.h"
 
 namespace {
-int RunProgram(HINSTANCE instance) {
+int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   using namespace tessary;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
@@ -39,6 +40,13 @@ int RunProgram(HINSTANCE instance) {
                                                                        "FileVersion");
                                         }, &network});
   app.SetMainWindow(&mainWindow);
+  // A later start's request runs "Settings", as the tray menu does.
+  single.Listen(instance, [&] { RunHandler(app, [&] { mainWindow.Form().Settings1Click(); }); });
+  // Later starts wait for this one to end, then run themselves.
+  struct StopListening {
+    ui::TSingleInstance& single;
+    ~StopListening() { single.StopListening(); }
+  } stopListening{single};
   mainWindow.FormCreate();
   const int exitCode = app.Run();
   app.SetMainWindow(nullptr);
@@ -48,8 +56,24 @@ int RunProgram(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // One Tessary per user and session: a later start hands over to the
+  // running one before any of start-up's work, so it reads no settings and
+  // touches no printer.
+  tessary::ui::TSingleInstance single;
+  switch (single.Claim()) {
+    case tessary::ui::TSingleInstance::Outcome::HandedOver:
+      return 0;
+    case tessary::ui::TSingleInstance::Outcome::Unreachable: {
+      const std::wstring text = tessary::win::Widen(
+          tessary::ErrorDisplayText("Tessary is already running and does not answer"));
+      MessageBoxW(nullptr, text.c_str(), L"Tessary", MB_OK | MB_ICONERROR);
+      return 1;
+    }
+    case tessary::ui::TSingleInstance::Outcome::Claimed:
+      break;
+  }
   try {
-    return RunProgram(instance);
+    return RunProgram(instance, single);
   } catch (const std::exception& e) {
     // Only a window that cannot be made gets here; handlers have their own boundary.
     const std::wstring text = tessary::win::Widen(tessary::ErrorDisplayText(e.what()));

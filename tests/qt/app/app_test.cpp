@@ -384,6 +384,39 @@ TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   EXPECT_EQ(W().pos(), moved);
 }
 
+// "Settings" reads the printer list again; an open window shows the new list
+// with the profile's printer still selected, and nothing is stored or written.
+TEST_F(QtApp, SettingsShowsThePrinterListAsItIsNow) {
+  WriteFile(Ini(), kWorkIni);
+  Start();
+  program_->Tray().Settings1->trigger();
+  ASSERT_TRUE(W().isVisible());
+  ASSERT_EQ(W().PrinterList->currentRow(), 2);
+  const std::string before = ReadFile(Ini());
+  QSignalSpy rowChanges(W().PrinterList, &QListWidget::currentRowChanged);
+
+  const auto shownRows = [this] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < W().PrinterList->count(); ++i)
+      rows.push_back(W().PrinterList->item(i)->text().toStdString());
+    return rows;
+  };
+  printers_.printers = {"Annex", "Office", "Home Laser", "Lab"};
+  program_->Tray().Settings1->trigger();
+  EXPECT_EQ(shownRows(), printers_.printers);
+  EXPECT_EQ(W().PrinterList->currentRow(), 3);
+  EXPECT_TRUE(W().PrinterList->item(3)->isSelected());
+
+  printers_.printers = {"Office"};  // the profile's printer is gone
+  program_->Tray().Settings1->trigger();
+  EXPECT_EQ(shownRows(), printers_.printers);
+  EXPECT_TRUE(W().PrinterList->selectedItems().isEmpty());
+
+  EXPECT_EQ(rowChanges.count(), 0);
+  EXPECT_EQ(F().Profiles[0].PrinterName, "Lab");
+  EXPECT_EQ(ReadFile(Ini()), before);
+}
+
 // Runs the message loop with a guard, so a program that does not end fails
 // instead of hanging the test.
 int RunGuarded(Program& program, const std::function<void()>& action) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,15 @@ std::string ReadFile(const fs::path& path) {
 std::string WithoutCR(std::string text) {
   std::erase(text, '\r');
   return text;
+}
+
+// Lines of `text` that begin with `start`.
+int LinesStartingWith(const std::string& text, const std::string& start) {
+  int count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(start, 0) == 0) ++count;
+  return count;
 }
 
 fs::path ScreenshotFolder() {
@@ -76,16 +87,22 @@ class TrayEndToEnd : public ::testing::Test {
     dir_.reset();
   }
 
-  void StartTessary() {
-    tessary_.emplace(std::vector<std::string>{"ip", "netns", "exec", ns_->Name(), "env",
-                                              "TESSARY_TRACE=1", "QT_QPA_PLATFORM=xcb",
-                                              (app_ / "Tessary").string()},
-                     dir_->Path() / "trace.log");
+  // Starts the Tessary in `folder` (the one in app_ by default), its trace
+  // going to `log` in the test's folder.
+  void StartTessary(std::optional<desk::Child>& child, const fs::path& folder,
+                    const std::string& log) {
+    child.emplace(std::vector<std::string>{"ip", "netns", "exec", ns_->Name(), "env",
+                                           "TESSARY_TRACE=1", "QT_QPA_PLATFORM=xcb",
+                                           (folder / "Tessary").string()},
+                  dir_->Path() / log);
   }
+  void StartTessary() { StartTessary(tessary_, app_, "trace.log"); }
 
-  [[nodiscard]] std::string Trace() const { return ReadFile(dir_->Path() / "trace.log"); }
-  [[nodiscard]] bool Traced(const std::string& line) const {
-    return ("\n" + Trace()).find("\n" + line + "\n") != std::string::npos;
+  [[nodiscard]] std::string Trace(const std::string& log = "trace.log") const {
+    return ReadFile(dir_->Path() / log);
+  }
+  [[nodiscard]] bool Traced(const std::string& line, const std::string& log = "trace.log") const {
+    return ("\n" + Trace(log)).find("\n" + line + "\n") != std::string::npos;
   }
   [[nodiscard]] fs::path Ini() const { return app_ / "Tessary.ini"; }
   [[nodiscard]] static std::string DefaultPrinter() {
@@ -98,10 +115,14 @@ class TrayEndToEnd : public ::testing::Test {
   void Choose(int button, int item) {
     const auto icon = desk::DockedIcon("Tessary");
     ASSERT_TRUE(icon) << "no tray icon";
-    const std::size_t before = desk::VisibleWindowsOfClass("Tessary").size();
+    // A window that was not there before: a balloon may go meanwhile.
+    const std::vector<WindowId> before = desk::VisibleWindowsOfClass("Tessary");
     desk::Click(*icon, 8, 8, button);
     ASSERT_TRUE(desk::WaitUntil(5s, [&] {
-      return desk::VisibleWindowsOfClass("Tessary").size() > before;
+      const auto now = desk::VisibleWindowsOfClass("Tessary");
+      return std::any_of(now.begin(), now.end(), [&](const WindowId& w) {
+        return std::find(before.begin(), before.end(), w) == before.end();
+      });
     })) << "the tray menu did not open";
     std::vector<std::string> keys(static_cast<std::size_t>(item), "Down");
     keys.emplace_back("Return");
@@ -182,6 +203,66 @@ TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNo
   ASSERT_TRUE(status) << "Exit did not end the program";
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(ReadFile(Ini()), afterStart) << "Exit wrote the settings file";
+}
+
+// A second start, from another folder, runs no second monitor: it asks the
+// running Tessary for its settings window and ends, before reading its own
+// settings or asking CUPS anything. A start after the first has ended, by
+// "Exit" or by a crash, runs as usual.
+TEST_F(TrayEndToEnd, ASecondStartShowsTheRunningOnesSettingsWindowAndEnds) {
+  // Each copy's "Work" profile matches and names another printer; each
+  // checks every second.
+  const auto writeIni = [](const fs::path& folder, const std::string& printer) {
+    std::ofstream(folder / "Tessary.ini", std::ios::binary)
+        << "[Work]\nIPMask=192.0.2.\nPrinterName=" << printer
+        << "\n[Settings]\nExitOnSwitch=0\nBalloonNotify=1\nCheckInterval=1\n";
+  };
+  const fs::path other = dir_->Path() / "other";
+  fs::create_directories(other);
+  fs::copy_file(TESSARY_EXECUTABLE, other / "Tessary");
+  writeIni(app_, "WorkLaser");
+  writeIni(other, "HomeInkjet");
+  const std::string otherIni = ReadFile(other / "Tessary.ini");
+  const auto tipNames = [](const std::string& printer) {
+    return "tray tip: Tessary\\nDefault Printer: " + printer;
+  };
+
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [&] { return Traced(tipNames("WorkLaser")); }))
+      << "the first start did not switch to WorkLaser";
+  ASSERT_FALSE(Shown("^Tessary$")) << "the settings window showed unasked";
+
+  std::optional<desk::Child> second;
+  StartTessary(second, other, "second.log");
+  const auto status = second->Wait(5s);
+  ASSERT_TRUE(status) << "the second start did not end";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(Traced("second start: handed over", "second.log")) << Trace("second.log");
+  EXPECT_TRUE(desk::WaitUntil(10s, [] { return Shown("^Tessary$").has_value(); }))
+      << "the running Tessary did not show its settings window";
+  EXPECT_TRUE(Traced("second start: Settings"));
+
+  // A second monitor would have switched to HomeInkjet and the first one back.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_NE(DefaultPrinter().find("WorkLaser"), std::string::npos) << DefaultPrinter();
+  EXPECT_EQ(LinesStartingWith(Trace(), "balloon: "), 1) << Trace();
+  EXPECT_EQ(LinesStartingWith(Trace("second.log"), "tray tip: "), 0) << "the second start ran start-up";
+  EXPECT_EQ(ReadFile(other / "Tessary.ini"), otherIni) << "the second start wrote its settings file";
+
+  // "Exit" ends the first; a start after it runs and switches.
+  Choose(1, 3);
+  ASSERT_TRUE(tessary_->Wait(10s)) << "Exit did not end the program";
+  std::optional<desk::Child> third;
+  StartTessary(third, other, "third.log");
+  ASSERT_TRUE(desk::WaitUntil(15s, [&] { return Traced(tipNames("HomeInkjet"), "third.log"); }))
+      << "a start after the first ended did not run:\n" << Trace("third.log");
+
+  // So does a start after a crash, which leaves the socket behind.
+  third->Signal(SIGKILL);
+  ASSERT_TRUE(third->Wait(5s));
+  StartTessary(tessary_, app_, "fourth.log");
+  EXPECT_TRUE(desk::WaitUntil(15s, [&] { return Traced(tipNames("WorkLaser"), "fourth.log"); }))
+      << "a start after a crash did not run:\n" << Trace("fourth.log");
 }
 
 }  // namespace

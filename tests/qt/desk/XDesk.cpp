@@ -104,6 +104,12 @@ VirtualDesk::VirtualDesk(const fs::path& logFolder) : logs_(logFolder) {
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
+  // A runtime folder of the desk's own: Tessary runs once per user and keeps
+  // its lock there, and tests run side by side.
+  const fs::path runtime = logs_ / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   if (!WaitUntil(10s, [] { return RunTool({"xwininfo", "-root"}).status == 0; }))
     throw std::runtime_error("Xvfb on " + display_ + " does not answer");
   StartTrayHost();

@@ -44,7 +44,8 @@ bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& d
 std::string DeskUnavailableReason();
 
 // Xvfb on a display number it picks itself, with trayer docked at its top.
-// Sets DISPLAY for this process and its children.
+// Sets DISPLAY, and XDG_RUNTIME_DIR to a private folder in `logFolder`, for
+// this process and its children.
 class VirtualDesk {
  public:
   explicit VirtualDesk(const std::filesystem::path& logFolder);
