@@ -94,4 +94,13 @@ bool CanWriteExisting(const std::string& path) {
   return true;
 }
 
+bool MakeFolderFor(const std::string& path) {
+  std::error_code ec;
+  const fs::path folder = fs::path(path).parent_path();
+  if (folder.empty() || fs::is_directory(folder, ec)) return true;
+  if (folder == folder.parent_path() || !MakeFolderFor(folder.string())) return false;
+  if (fs::create_directory(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
+  return fs::is_directory(folder, ec);
+}
+
 }  // namespace tessary::ini_storage

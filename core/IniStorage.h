@@ -28,4 +28,9 @@ struct LoadedFile {
 [[nodiscard]] bool ReplaceFile(const std::string& path, const std::string& bytes,
                                FileSyncFunction sync);
 
+// Makes the folders that `path`'s file goes in, those missing, readable by
+// the user alone (as the XDG base directories are). True when the folder is
+// there afterwards.
+bool MakeFolderFor(const std::string& path);
+
 }  // namespace tessary::ini_storage

@@ -111,4 +111,19 @@ class IApplication {
   virtual std::string ExecutablePath() = 0;
 };
 
+// Where the settings file may live: the user's own folder, and what the
+// system lets this user do in a folder. The choice between them is the core's.
+class ISettingsFolders {
+ public:
+  virtual ~ISettingsFolders() = default;
+  // The user's folder for Tessary's settings, ending in a path separator
+  // ($XDG_CONFIG_HOME/tessary/, %APPDATA%\Tessary\); it may not exist yet.
+  // Empty when the system names none.
+  virtual std::string UserFolder() = 0;
+  // Whether anything is at `path`.
+  virtual bool Exists(const std::string& path) = 0;
+  // Whether this user may create a file in `folder`, as the system decides.
+  virtual bool CanCreateFilesIn(const std::string& folder) = 0;
+};
+
 }  // namespace tessary

@@ -9,6 +9,7 @@
 
 #include "Errors.h"
 #include "IniFile.h"
+#include "IniStorage.h"
 #include "USock.h"
 
 namespace tessary {
@@ -16,6 +17,7 @@ namespace tessary {
 namespace {
 constexpr const char* kHintPrefix = "Tessary\n\rDefault Printer: ";
 constexpr const char* kNoticePrefix = "Switching to printer ";
+constexpr const char* kSettingsFileName = "Tessary.ini";
 
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "\\/";
@@ -67,7 +69,8 @@ TMainForm::TMainForm(const Services& services)
       Printer(services.printers),
       interfaces_(services.interfaces),
       app_(services.app),
-      fileVersion_(services.fileVersion) {
+      fileVersion_(services.fileVersion),
+      settingsFolders_(services.settingsFolders) {
   ProfileCombo.SetItems({"Work", "Home"});
   ProfileCombo.SetItemIndex(kWorkProfile);
   // Named from the start, so a save can never address a nameless section.
@@ -102,7 +105,21 @@ std::string TMainForm::SettingsFilePath() const {
   const std::string exe = app_.ExecutablePath();
   const auto sep = exe.find_last_of(kPathSeparators);
   const std::string folder = sep == std::string::npos ? std::string() : exe.substr(0, sep + 1);
-  return folder + "Tessary.ini";
+  const std::string beside = folder + kSettingsFileName;
+  if (settingsFolders_ == nullptr) return beside;
+  // A copy that brought its file, or sits where the user may write, keeps
+  // its file beside it; one installed in a system folder uses the user's own.
+  if (settingsFolders_->Exists(beside) || settingsFolders_->CanCreateFilesIn(folder)) return beside;
+  const std::string own = settingsFolders_->UserFolder();
+  return own.empty() ? beside : own + kSettingsFileName;
+}
+
+std::string TMainForm::SettingsFileForWriting() const {
+  std::string path = SettingsFilePath();
+  // The user's folder is made at the first write, not when merely reading.
+  // Should that fail, the write itself reports it with the file's path.
+  ini_storage::MakeFolderFor(path);
+  return path;
 }
 
 void TMainForm::LoadSettings() {
@@ -121,7 +138,7 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::SaveProfiles() {
   if (!Timer.Enabled()) return;
-  TIniFile ini(SettingsFilePath());
+  TIniFile ini(SettingsFileForWriting());
   for (const TProfile& profile : Profiles) {
     ini.WriteString(profile.Name, "IPMask", profile.IPMask);
     ini.WriteString(profile.Name, "PrinterName", profile.PrinterName);
@@ -130,12 +147,12 @@ void TMainForm::SaveProfiles() {
 
 void TMainForm::WriteSetting(const std::string& key, int value) {
   if (!Timer.Enabled()) return;
-  TIniFile(SettingsFilePath()).WriteInteger("Settings", key, value);
+  TIniFile(SettingsFileForWriting()).WriteInteger("Settings", key, value);
 }
 
 void TMainForm::WriteSetting(const std::string& key, bool value) {
   if (!Timer.Enabled()) return;
-  TIniFile(SettingsFilePath()).WriteBool("Settings", key, value);
+  TIniFile(SettingsFileForWriting()).WriteBool("Settings", key, value);
 }
 
 void TMainForm::RefreshAddressList() { IPList.SetItems(SplitReportLines(GetInterfaceReport(interfaces_))); }

@@ -68,6 +68,8 @@ class TMainForm {
     IApplication& app;
     // Reads the program's own "FileVersion"; empty when unknown. May be unset.
     std::function<std::string()> fileVersion;
+    // Where the settings file may live; unset, it always lives beside the executable.
+    ISettingsFolders* settingsFolders = nullptr;
   };
 
   explicit TMainForm(const Services& services);
@@ -131,10 +133,12 @@ class TMainForm {
   void HandStartedCheck();
   // Raises a failure for the caller's error display, noted as shown.
   [[noreturn]] void RaiseShown(const std::exception_ptr& failure);
+  [[nodiscard]] std::string SettingsFileForWriting() const;
 
   IInterfaceSource& interfaces_;
   IApplication& app_;
   std::function<std::string()> fileVersion_;
+  ISettingsFolders* settingsFolders_;
   bool checking_ = false;
   // The failure text last shown; cleared by a check that runs to its end.
   std::optional<std::string> shownFailure_;

@@ -6,9 +6,11 @@ what=${1:-test}
 
 run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
           cups-daemon cups-client xvfb trayer xdotool x11-utils imagemagick fonts-dejavu-core
-          fonts-liberation2)
+          fonts-liberation2
+          # the Debian package: cpack's dependency scan (dpkg-shlibdeps, file)
+          dpkg-dev file)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           iproute2 strace locales
+           iproute2 strace locales lintian
            # Unicode's CaseFolding.txt, against which the case folding table is tested
            unicode-data
            # windres, ld and the preprocessor windres runs, for the PE files of the version tests

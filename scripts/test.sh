@@ -27,6 +27,9 @@ echo "== the program alone, optimised (what scripts/run.sh builds)"
 cmake --preset app
 cmake --build --preset app -j"$jobs"
 
+echo "== the Debian package from it: lintian, install, use as an ordinary user, purge"
+bash tests/package/package-test.sh build/app
+
 echo "== fuzz targets over their corpora"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"

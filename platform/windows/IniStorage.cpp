@@ -138,4 +138,22 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, FileSyncFunc
   return true;
 }
 
+namespace {
+bool MakeFolder(const std::wstring& folder) {
+  if (folder.empty()) return true;
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const auto sep = folder.find_last_of(L"\\/");
+  if (sep != std::wstring::npos && !MakeFolder(folder.substr(0, sep))) return false;
+  return CreateDirectoryW(folder.c_str(), nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+}  // namespace
+
+// The user's folders under %APPDATA% carry their owner's rights already.
+bool MakeFolderFor(const std::string& path) {
+  const std::wstring file = Widen(path);
+  const auto sep = file.find_last_of(L"\\/");
+  return sep == std::wstring::npos || MakeFolder(file.substr(0, sep));
+}
+
 }  // namespace tessary::ini_storage

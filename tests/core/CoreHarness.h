@@ -113,7 +113,8 @@ class Harness {
   // Builds the window and runs its creation handler the way the application does.
   TMainForm& Start() {
     form = std::make_unique<TMainForm>(TMainForm::Services{
-        interfaces, printers, tray, notice, timer, app, [this] { return fileVersion; }});
+        interfaces, printers, tray, notice, timer, app, [this] { return fileVersion; },
+        settingsFolders});
     RunHandler(app, [this] { form->FormCreate(); });
     return *form;
   }
@@ -134,6 +135,7 @@ class Harness {
   fake::TimerBackend timer;
   fake::Application app;
   std::string fileVersion = "1.0.0.1";
+  ISettingsFolders* settingsFolders = nullptr;  // unset: the file is beside the executable
   TempDir dir;
   std::unique_ptr<TMainForm> form;
 };

@@ -2,8 +2,10 @@
 // In-memory stand-ins for the outside world, for driving the core in tests.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,26 @@ class Application : public IApplication {
   void ShowMainWindow() override { ++showMainWindow; }
   void CloseMainWindow() override { ++closeMainWindow; }
   std::string ExecutablePath() override { return executablePath; }
+};
+
+// The settings file's folders. The files are real (the core reads and writes
+// them), so what exists is looked up on disk; the user's folder and which
+// folders the user may write are made up (root may write anywhere).
+class SettingsFolders : public ISettingsFolders {
+ public:
+  std::string userFolder;
+  std::set<std::string> readOnlyFolders;  // as the core names them, with their separator
+  std::vector<std::string> writeChecks;   // every CanCreateFilesIn, in order
+
+  std::string UserFolder() override { return userFolder; }
+  bool Exists(const std::string& path) override {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  }
+  bool CanCreateFilesIn(const std::string& folder) override {
+    writeChecks.push_back(folder);
+    return readOnlyFolders.count(folder) == 0;
+  }
 };
 
 }  // namespace tessary::fake

@@ -158,7 +158,7 @@ TEST(Win32NetworkCheck, TheWindowChecksOnceTheNetworkSettles) {
   {
     ui::TWinNoticeWindow notice(GetModuleHandleW(nullptr));
     ui::TMainWindow window(GetModuleHandleW(nullptr),
-                           {interfaces, printers, notice, app, {}, &watch});
+                           {interfaces, printers, notice, app, {}, nullptr, &watch});
     app.SetMainWindow(&window);
     window.FormCreate();
     interfaces.entries = {{{192, 0, 2, 10}, {255, 255, 255, 0}, {192, 0, 2, 255}, kIfUp | kIfBroadcast}};

@@ -19,7 +19,8 @@ bool Program::PrepareApplication() {
 Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options)
     : prepared_(PrepareApplication()),
       app_(std::move(options.executablePath)),
-      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion)}),
+      form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion),
+             options.settingsFolders}),
       interfaces_(interfaces) {
   app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
   const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {

@@ -26,10 +26,15 @@ class Program {
     std::function<std::string()> fileVersion;
     // Where the settings file's folder is taken from; empty: the running program.
     std::string executablePath;
+    // Where the settings file may live instead; unset: always beside the executable.
+    ISettingsFolders* settingsFolders = nullptr;
   };
 
   // Needs a QApplication. Runs the whole start-up; failures go to the error display.
-  Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options = {});
+  Program(IInterfaceSource& interfaces, IPrinterService& printers, Options options);
+  // (Not a default argument: Options' member initialisers are not usable there.)
+  Program(IInterfaceSource& interfaces, IPrinterService& printers)
+      : Program(interfaces, printers, Options{}) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

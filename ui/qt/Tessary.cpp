@@ -10,6 +10,7 @@
 #include "FileSync.h"
 #include "InstanceLock.h"
 #include "LinuxInterfaceSource.h"
+#include "LinuxSettingsFolders.h"
 #include "LocaleSettings.h"
 #include "Locale.h"
 #include "NetlinkNotices.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
   tessary::SetDefaultLocaleSource(&locale);
   tessary::LinuxInterfaceSource interfaces;
   tessary::CupsPrinterService printers;
+  tessary::LinuxSettingsFolders settingsFolders;
   tessary::NetlinkNotices netlink;
   tessary::qt::NetworkWatch network(netlink.Fd(), [&netlink] { return netlink.Drain(); });
 
@@ -68,7 +70,8 @@ int main(int argc, char* argv[]) {
       interfaces, printers,
       {tessary::OwnFileVersionReader(
            [] { return QCoreApplication::applicationFilePath().toStdString(); }),
-       {}});
+       {},
+       &settingsFolders});
   program.WatchNetwork(network);
   std::optional<QSocketNotifier> requests;
   if (instance && instance->ListenSocket() >= 0) {

@@ -117,7 +117,7 @@ TMainWindow::TMainWindow(HINSTANCE instance, const Services& services)
   timer_ = std::make_unique<TWinTimerBackend>(window_);
   form_ = std::make_unique<TMainForm>(TMainForm::Services{
       services.interfaces, services.printers, *tray_, services.notice, *timer_, app_,
-      services.fileVersion});
+      services.fileVersion, services.settingsFolders});
   timerEdit_ = std::make_unique<TWinNumEdit>(Control(kTimerEdit), form_->TimerEdit, app_);
   BindModel();
 }

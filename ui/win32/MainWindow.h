@@ -32,6 +32,8 @@ class TMainWindow : public IMainWindow {
     INoticeWindow& notice;
     TWinApplication& app;
     std::function<std::string()> fileVersion;
+    // Where the settings file may live; unset: always beside the executable.
+    ISettingsFolders* settingsFolders = nullptr;
     // Notices of network changes, checked once the network settles (after
     // start-up); unset: the interval alone.
     INetworkWatch* network = nullptr;

@@ -14,6 +14,7 @@
 #include "WinLocale.h"
 #include "WinModule.h"
 #include "WinNetworkWatch.h"
+#include "WinSettingsFolders.h"
 #include "WinText.h"
 #include "WinVersion.h"
 #include "WinsockInterfaceSource.h"
@@ -31,6 +32,7 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   ui::TWinApplication app;
   win::TWinsockInterfaceSource interfaces;
   win::TSpoolerPrinterService printers;
+  win::TWinSettingsFolders settingsFolders;
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.
   notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
@@ -38,7 +40,7 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
                                           return win::ReadVersionEntry(win::ExecutablePath(),
                                                                        "FileVersion");
-                                        }, &network});
+                                        }, &settingsFolders, &network});
   app.SetMainWindow(&mainWindow);
   // A later start's request runs "Settings", as the tray menu does.
   single.Listen(instance, [&] { RunHandler(app, [&] { mainWindow.Form().Settings1Click(); }); });
