@@ -1,10 +1,11 @@
-// Start-up loading and one SaveProfiles on a settings file of 10,000 lines,
-// and single reads of it.
+// Start-up loading and one SaveProfiles on a settings file of 10,000 lines
+// (UTF-8, or UTF-16LE as Notepad's "Unicode" saves it), and single reads of it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Fakes.h"
@@ -26,8 +27,8 @@ std::string SettingsPath() { return (gFolder / "Tessary.ini").string(); }
 
 // 10,000 lines: other programs' sections first, then Tessary's own at the
 // end, so every lookup passes the whole file.
-void WriteSettingsFile() {
-  std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
+void WriteSettingsFile(bool utf16 = false) {
+  std::ostringstream out;
   int lines = 0;
   for (int section = 0; lines < kLines - 13; ++section) {
     out << "[Other" << section << "]\r\n";
@@ -38,6 +39,13 @@ void WriteSettingsFile() {
   out << "\r\n[Work]\r\nIPMask=10.20.\r\nPrinterName=Office Laser\r\n\r\n"
          "[Home]\r\nIPMask=192.168.1.\r\nPrinterName=Inkjet\r\n\r\n"
          "[Settings]\r\nExitOnSwitch=0\r\nBalloonNotify=1\r\nCheckInterval=60\r\n";
+  std::string bytes = out.str();
+  if (utf16) {  // the text is ASCII: each character and a zero byte
+    std::string wide = "\xFF\xFE";
+    for (const char c : bytes) wide.append({c, '\0'});
+    bytes = std::move(wide);
+  }
+  std::ofstream(SettingsPath(), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 struct Fakes {
@@ -56,10 +64,11 @@ struct Fakes {
 };
 
 // Each save changes the "Work" mask, so one of the four writes replaces the
-// file and three find their value unchanged. Argument: 1 with fsync.
+// file and three find their value unchanged. Arguments: 1 with fsync; 1 for
+// a UTF-16 file.
 void BM_LoadSettingsAndSaveProfiles(benchmark::State& state) {
   tessary::SetFileSyncFunction(state.range(0) != 0 ? &tessary::linux_platform::SyncPath : nullptr);
-  WriteSettingsFile();
+  WriteSettingsFile(state.range(1) != 0);
   Fakes fakes;
   TMainForm form(fakes.services());
   form.FormCreate();
@@ -72,7 +81,12 @@ void BM_LoadSettingsAndSaveProfiles(benchmark::State& state) {
   tessary::SetFileSyncFunction(nullptr);
   if (!fakes.app.errors.empty()) state.SkipWithError("a write failed");
 }
-BENCHMARK(BM_LoadSettingsAndSaveProfiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSettingsAndSaveProfiles)
+    ->ArgNames({"fsync", "utf16"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadSettings(benchmark::State& state) {
   WriteSettingsFile();

@@ -4,10 +4,23 @@
 #include <vector>
 
 #include "Errors.h"
+#include "QelStrUtils.h"
 
 namespace tessary {
 
 namespace {
+
+// The text as the conversion error quotes it: whole up to 64 characters; a
+// longer one by its first 32 and last 31 characters around an ellipsis, so
+// that the message box fits on a screen whatever was pasted.
+std::string QuotedText(const std::string& text) {
+  constexpr int kHead = 32;
+  constexpr int kTail = 31;
+  const int length = Utf8Length(text);
+  if (length <= kHead + 1 + kTail) return text;
+  return text.substr(0, Utf8Offset(text, kHead)) + "\u2026" +
+         text.substr(Utf8Offset(text, length - kTail));
+}
 
 using U64 = std::uint64_t;
 
@@ -214,7 +227,7 @@ std::string FormatCurr(const std::string& pattern, Currency value, const TLocale
 
 Currency StrToCurr(const std::string& text, const TLocaleSettings& locale) {
   auto fail = [&]() -> Error {
-    return Error("'" + text + "' is not a valid floating point value");
+    return Error("'" + QuotedText(text) + "' is not a valid floating point value");
   };
   const std::string& dec = locale.DecimalSeparator;
   std::size_t i = 0;

@@ -31,7 +31,8 @@ inline constexpr Currency kMinCurrency = std::numeric_limits<std::int64_t>::min(
 // Blanks, an optional sign, digits with at most one decimal separator, an
 // optional exponent, blanks; rounded to four decimals, halves to even.
 // Throws Error("'<text>' is not a valid floating point value") for any other
-// form and for a value outside the Currency range.
+// form and for a value outside the Currency range; a text of more than 64
+// characters is quoted as its first 32 and last 31 around an ellipsis.
 [[nodiscard]] Currency StrToCurr(const std::string& text, const TLocaleSettings& locale);
 
 }  // namespace tessary

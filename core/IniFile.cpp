@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "IniStorage.h"
+#include "IniText.h"
 
 namespace tessary {
 
@@ -21,8 +22,9 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 const IniDocument& TIniFile::Document() const {
   if (!document_) {
     ini_storage::LoadedFile loaded = ini_storage::LoadFile(path_);
-    document_.emplace(loaded.state == ini_storage::FileState::Read ? std::move(loaded.bytes)
-                                                                   : std::string());
+    document_.emplace(loaded.state == ini_storage::FileState::Read
+                          ? DecodeFileText(std::move(loaded.bytes), ini_storage::SystemCodePage()).text
+                          : std::string());
   }
   return *document_;
 }
@@ -31,7 +33,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& defaultValue) const {
   std::optional<std::string> value = Document().Find(section, key);
   if (!value) return defaultValue;
-  if (value->size() > kMaxValueLength) value->resize(kMaxValueLength);
+  value->resize(PrefixOfCharacters(*value, kMaxValueLength));
   return std::move(*value);
 }
 
@@ -53,11 +55,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   if (loaded.state == FileState::Unreadable) fail();
   if (loaded.state == FileState::Read && !ini_storage::CanWriteExisting(path_)) fail();
   const bool existed = loaded.state == FileState::Read;
-  const std::string before = loaded.bytes;
-  IniDocument document(std::move(loaded.bytes));
+  const CodePage* codePage = ini_storage::SystemCodePage();
+  FileText file = DecodeFileText(std::move(loaded.bytes), codePage);
+  IniDocument document(file.text);
   if (!document.Set(section, key, value)) fail();
-  if (!existed || document.Text() != before) {
-    if (!ini_storage::ReplaceFile(path_, document.Text(), gFileSync)) fail();
+  // Unchanged text encodes to the bytes it came from: nothing to write.
+  if (!existed || document.Text() != file.text) {
+    file.text = document.Text();
+    if (!ini_storage::ReplaceFile(path_, EncodeFileText(file, codePage), gFileSync)) fail();
   }
   document_ = std::move(document);
 }

@@ -3,9 +3,11 @@
 // Reading is tolerant (any line ends, a UTF-8 byte-order mark, blanks around
 // names and values, names compared without regard to ASCII case, first of
 // duplicates wins, one pair of enclosing quotes removed); IniDocument.h has
-// the text rules. Each write keeps every other line of the file and replaces
-// the file atomically: a new file beside it, written whole, then renamed
-// over it. A file that exists but cannot be read is never replaced.
+// the text rules, IniText.h the encodings (UTF-8, UTF-16 with its mark, the
+// system's code page), each written back as it was read. Each write keeps
+// every other line of the file and replaces the file atomically: a new file
+// beside it, written whole, then renamed over it. A file that exists but
+// cannot be read is never replaced.
 
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@ class TIniFile {
 
   // Values come from the file as it was at this object's first read (or as
   // its last write left it). At most the first 2047 characters of a value
-  // are read.
+  // are read, never part of one.
   [[nodiscard]] std::string ReadString(const std::string& section, const std::string& key,
                                        const std::string& defaultValue) const;
   [[nodiscard]] int ReadInteger(const std::string& section, const std::string& key,
@@ -47,8 +49,10 @@ class TIniFile {
 };
 
 // Flushes a file, or a folder's entries, to stable storage; false on failure.
-// The platform installs one at start; without it a replaced settings file is
-// as durable as the system's own write-back makes it.
+// The platform installs one at start; with it each replacement is made
+// durable (the storage may flush its new file itself, by handle, and call
+// this for the folder only); without it a replaced settings file is as
+// durable as the system's own write-back makes it.
 using FileSyncFunction = bool (*)(const std::string& path);
 void SetFileSyncFunction(FileSyncFunction sync);
 

@@ -1,12 +1,12 @@
 #pragma once
-// The settings file on disk, read whole and replaced whole. The build picks
-// one implementation: IniStorage.cpp (the standard library) everywhere but
-// Windows, whose standard library reads narrow paths in the ANSI code page
-// and whose C runtime lacks fopen's "x"; there platform/windows supplies it.
+// The settings file on disk, read whole and replaced whole. Each platform
+// supplies it, compiled into the core (see core/CMakeLists.txt):
+// platform/linux/IniStorage.cpp and platform/windows/IniStorage.cpp.
 
 #include <string>
 
 #include "IniFile.h"
+#include "IniText.h"
 
 namespace tessary::ini_storage {
 
@@ -23,10 +23,14 @@ struct LoadedFile {
 // Whether the existing file may be opened for writing; changes nothing.
 [[nodiscard]] bool CanWriteExisting(const std::string& path);
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so
-// the file is always either the old one or the new one, whole. `sync`, when
-// set, makes the new file and then its folder entry durable.
+// the name always holds either the old file or the new one, whole. `sync`,
+// when set, makes the new file and then its folder entry durable. A crash
+// leaves no new file behind, or one that the next replacement removes.
 [[nodiscard]] bool ReplaceFile(const std::string& path, const std::string& bytes,
                                FileSyncFunction sync);
+// The system's 8-bit code page for settings files that are not UTF-8
+// (Windows' ANSI code page); nullptr where there is none.
+[[nodiscard]] const CodePage* SystemCodePage();
 
 // Makes the folders that `path`'s file goes in, those missing, readable by
 // the user alone (as the XDG base directories are). True when the folder is

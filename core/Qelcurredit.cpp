@@ -497,12 +497,11 @@ void TQelCustomNumEdit::Paste(const std::string& clipboard) {
   try {
     if (!readOnly_) {
       // A single-line editor takes the first line only, and no more than
-      // MaxLength leaves room for.
+      // its limit (or MaxLength) leaves room for.
       std::string text = clipboard.substr(0, clipboard.find_first_of("\r\n"));
-      if (maxLength_ != 0) {
-        const int room = maxLength_ - (EditLength() - selLength_);
-        text.resize(Utf8Offset(text, room < 0 ? 0 : room));
-      }
+      const int limit = maxLength_ != 0 && maxLength_ < kEditTextLimit ? maxLength_ : kEditTextLimit;
+      const int room = limit - (EditLength() - selLength_);
+      text.resize(Utf8Offset(text, room < 0 ? 0 : room));
       const std::size_t from = Utf8Offset(editText_, selStart_);
       const std::size_t to = Utf8Offset(editText_, selStart_ + selLength_);
       const std::string pasted = editText_.substr(0, from) + text + editText_.substr(to);

@@ -23,6 +23,10 @@ inline constexpr TShiftState ssShift = 1;
 inline constexpr TShiftState ssAlt = 2;
 inline constexpr TShiftState ssCtrl = 4;
 
+// The most characters the base editor holds: a paste is cut to what fits,
+// as the editor itself cuts it, so the field and the editor keep one text.
+inline constexpr int kEditTextLimit = 32767;
+
 // Virtual keys the field treats specially.
 inline constexpr int kVkBack = 8;
 inline constexpr int kVkDelete = 46;
@@ -97,7 +101,8 @@ class TQelCustomNumEdit {
   void SelectAll();
   // Sets an empty selection at `pos` (the end when beyond it).
   void SetCaret(int pos);
-  // Also caps pasted text and typed digits; 0 means no limit.
+  // Also caps pasted text and typed digits; 0 means no limit beyond
+  // kEditTextLimit.
   [[nodiscard]] int MaxLength() const { return maxLength_; }
   void SetMaxLength(int length) { maxLength_ = length < 0 ? 0 : length; }
   [[nodiscard]] bool ReadOnly() const { return readOnly_; }
@@ -133,8 +138,9 @@ class TQelCustomNumEdit {
   // Throws Error when the editor text does not convert; the field then asks
   // for the focus back and keeps HasFocus.
   void FocusExit();
-  // Pastes `clipboard` over the selection and parses the result; on failure
-  // the old text comes back and the Error is thrown.
+  // Pastes the first line of `clipboard` over the selection, cut to what the
+  // editor has room for, and parses the result; on failure the old text
+  // comes back and the Error is thrown.
   void Paste(const std::string& clipboard);
   // The base editor changed its own text (cut, delete, undo of its menu).
   void EditorTextChanged(const std::string& text);

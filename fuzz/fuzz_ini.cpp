@@ -1,10 +1,13 @@
 // Any bytes as the settings file's text: parsing gives the text back whole,
 // and each write reads back exactly (cut at its first line break) while every
-// other entry keeps its value and every other line its bytes.
+// other entry keeps its value and every other line its bytes. The same bytes
+// as a file in any encoding (UTF-8, UTF-16, a code page) give back the same
+// bytes when unchanged, and each write reads back from the encoded file.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -15,14 +18,20 @@
 
 #include "IniDocument.h"
 #include "IniFile.h"
+#include "IniText.h"
 
 namespace {
 
+using tessary::CodePage;
+using tessary::FileText;
 using tessary::IniDocument;
+using tessary::IsValidUtf8;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+void Fail(int line) {
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+#define Check(ok) ((ok) ? void() : Fail(__LINE__))
 
 std::string Normal(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -95,6 +104,42 @@ std::string AwkwardValue(FuzzedDataProvider& in) {
   }
 }
 
+// A stand-in code page: Latin-1 without 0x81 and 0x8D, which are escaped.
+std::string DecodeLatin(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x81 || b == 0x8D) {
+      tessary::AppendEscapedByte(text, b);
+    } else if (b < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (b >> 6));
+      text += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> EncodeLatin(std::string_view utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      bytes += utf8[i];
+    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
+      const auto c = static_cast<unsigned char>(((b & 0x03) << 6) | (utf8[++i] & 0x3F));
+      if (c == 0x81 || c == 0x8D) return std::nullopt;
+      bytes += static_cast<char>(c);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+constexpr CodePage kLatin{&DecodeLatin, &EncodeLatin};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,8 +151,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [section, key] : doc.Entries()) {
     sections.push_back(section);
     keys.push_back(key);
-    if (const auto value = doc.Find(section, key)) (void)tessary::ParseIniInteger(*value, 60);
+    if (const auto value = doc.Find(section, key)) {
+      (void)tessary::ParseIniInteger(*value, 60);
+      const std::size_t cut = tessary::PrefixOfCharacters(*value, 2047);
+      Check(cut <= value->size() && (!IsValidUtf8(*value) || IsValidUtf8(value->substr(0, cut))));
+    }
   }
+
+  const CodePage* codePage = size % 2 == 0 ? &kLatin : nullptr;
+  FileText file = tessary::DecodeFileText(text, codePage);
+  Check(tessary::EncodeFileText(file, codePage) == text);
+  IniDocument fileDoc(file.text);
 
   FuzzedDataProvider in(data, size);
   const int number = in.ConsumeIntegral<int>();
@@ -132,6 +186,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::pair<std::string, std::string> written{Normal(section), Normal(key)};
     for (const auto& [name, oldValue] : old)
       if (name != written) Check(doc.Find(name.first, name.second) == oldValue);
+
+    // The same write through the file's encoding. A byte that is no UTF-8
+    // has no form in UTF-16; only a UTF-8 file that can never be taken for
+    // the code page's keeps such names and values.
+    if (!fileDoc.Set(section, key, value)) continue;
+    file.text = fileDoc.Text();
+    const FileText again = tessary::DecodeFileText(tessary::EncodeFileText(file, codePage), codePage);
+    const bool keepsBytes = file.encoding == tessary::TextEncoding::Utf8 &&
+                            (codePage == nullptr || file.text.starts_with("\xEF\xBB\xBF"));
+    if (keepsBytes || (IsValidUtf8(section) && IsValidUtf8(key) && IsValidUtf8(expected)))
+      Check(IniDocument(again.text).Find(section, key) == expected);
   }
   return 0;
 }

@@ -13,6 +13,8 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            iproute2 strace locales lintian
            # Unicode's CaseFolding.txt, against which the case folding table is tested
            unicode-data
+           # a window manager for the end-to-end test of the settings window's place
+           openbox
            # windres, ld and the preprocessor windres runs, for the PE files of the version tests
            binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
            gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32

@@ -1,14 +1,20 @@
 // The settings file on Windows: UTF-8 paths opened as UTF-16, so any folder
-// name works, and replaced with ReplaceFile, which keeps the file's
-// attributes and security. Compiled into the core library (see core/CMakeLists.txt).
+// name works; a file that is not UTF-8 read in the ANSI code page. The new
+// file is renamed over the old one through its own handle, so the name holds
+// the old file or the new one at every moment, and the new file cannot be
+// taken by anyone else until then. Compiled into the core library (see
+// core/CMakeLists.txt).
 #include "IniStorage.h"
 
 #include <windows.h>
-// Our ReplaceFile, not the W/A macro of the API it calls.
+// Our ReplaceFile, not the W/A macro of the API.
 #undef ReplaceFile
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 
 namespace tessary::ini_storage {
@@ -53,14 +59,74 @@ std::string Narrow(const std::wstring& wide) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+constexpr std::size_t kSuffixDigits = 8;
+
 std::wstring TempSuffix() {
   static std::uint64_t counter = 0;
   std::uint64_t x = GetTickCount64() ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
                     (++counter * 0x9E3779B97F4A7C15ull);
   static constexpr wchar_t kDigits[] = L"0123456789abcdef";
   std::wstring suffix = L".";
-  for (int i = 0; i < 8; ++i, x >>= 4) suffix += kDigits[x & 0xF];
+  for (std::size_t i = 0; i < kSuffixDigits; ++i, x >>= 4) suffix += kDigits[x & 0xF];
   return suffix + L".tmp";
+}
+
+// "<name>.<8 hex digits>.tmp": the only names this program gives new files.
+bool IsTempName(std::wstring_view entry, std::wstring_view name) {
+  if (entry.size() != name.size() + 1 + kSuffixDigits + 4 ||
+      CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
+                           static_cast<int>(name.size()), TRUE) != CSTR_EQUAL)
+    return false;
+  entry.remove_prefix(name.size());
+  if (entry.front() != L'.' || !entry.ends_with(L".tmp")) return false;
+  for (const wchar_t c : entry.substr(1, kSuffixDigits))
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  return true;
+}
+
+// Removes new files left by writers that died before renaming them. A live
+// writer keeps its file open without delete sharing, so deleting it fails.
+void RemoveLeftovers(const std::wstring& target) {
+  const std::size_t slash = target.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  const std::wstring name = target.substr(folder.size());
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((target + L".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> leftovers;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTempName(found.cFileName, name))
+      leftovers.push_back(folder + found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const std::wstring& leftover : leftovers) DeleteFileW(leftover.c_str());
+}
+
+// Renames the open file over `path`, replacing it in one step.
+bool RenameOver(HANDLE file, const std::wstring& path) {
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr);
+  if (length >= target.size()) {
+    target.resize(length);
+    length = GetFullPathNameW(path.c_str(), length, target.data(), nullptr);
+  }
+  if (length == 0 || length >= target.size()) return false;
+  target.resize(length);
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, target.data(), nameBytes);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) !=
+         FALSE;
+}
+
+void DeleteOpenFile(HANDLE file) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = TRUE;
+  SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info);
 }
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
@@ -102,6 +168,10 @@ LoadedFile LoadFile(const std::string& path) {
 }
 
 bool CanWriteExisting(const std::string& path) {
+  // A read-only file stays as it is, even where the system would let a
+  // rename replace it (Wine as root does).
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   const FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr));
@@ -110,33 +180,90 @@ bool CanWriteExisting(const std::string& path) {
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, FileSyncFunction sync) {
   const std::wstring target = Widen(path);
+  RemoveLeftovers(target);
+  // The old file's hidden, system and indexing attributes carry over.
+  const DWORD old = GetFileAttributesW(target.c_str());
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0
+                               ? old & kKept
+                               : FILE_ATTRIBUTE_NORMAL;
   std::wstring temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 8 && created == INVALID_HANDLE_VALUE; ++attempt) {
     temp = target + TempSuffix();
-    created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,  // never an existing file
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Readable by others meanwhile, but neither writable nor deletable.
+    created = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, attributes, nullptr);  // never an existing file
   }
   FileHandle file(created);
   if (!file.Valid()) return false;
 
   bool ok = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
-  ok = file.Close() && ok;
   if (ok && sync != nullptr) ok = sync(Narrow(temp));
-  if (ok) {
-    // ReplaceFileW keeps the old file's attributes and security; a first
-    // write has nothing to replace.
-    const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-    ok = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE
-                : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-  }
-  if (!ok) {
-    DeleteFileW(temp.c_str());
-    return false;
-  }
-  return true;
+  ok = ok && RenameOver(file.Get(), target);
+  if (!ok) DeleteOpenFile(file.Get());
+  return file.Close() && ok;
 }
+
+namespace {
+// The ANSI code page, for files that are not UTF-8: what the original
+// program wrote. Each run of bytes that the code page gives back exactly
+// becomes text; any other byte is kept as an escape.
+bool RoundTrips(std::string_view bytes, std::wstring& wide) {
+  const int size = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return false;
+  wide.assign(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), units);
+  BOOL defaulted = FALSE;
+  const int back = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0,
+                                       nullptr, &defaulted);
+  if (defaulted || back != size) return false;
+  std::string again(static_cast<std::size_t>(back), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, again.data(), back, nullptr,
+                      nullptr);
+  return again == bytes;
+}
+
+std::string DecodeAnsi(std::string_view bytes) {
+  std::wstring wide;
+  if (bytes.empty() || RoundTrips(bytes, wide)) return Narrow(wide);
+  std::string text;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[pos]);
+    const std::size_t length =
+        IsDBCSLeadByteEx(CP_ACP, byte) && pos + 1 < bytes.size() ? 2 : 1;
+    if (RoundTrips(bytes.substr(pos, length), wide)) {
+      text += Narrow(wide);
+      pos += length;
+    } else {
+      AppendEscapedByte(text, byte);
+      ++pos;
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> EncodeAnsi(std::string_view utf8) {
+  const std::wstring wide = Widen(std::string(utf8));
+  if (wide.empty()) return std::string();
+  const int units = static_cast<int>(wide.size());
+  BOOL defaulted = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0,
+                                       nullptr, &defaulted);
+  if (defaulted || size <= 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, bytes.data(), size, nullptr,
+                      nullptr);
+  return bytes;
+}
+
+constexpr CodePage kAnsiCodePage{&DecodeAnsi, &EncodeAnsi};
+}  // namespace
+
+// A system whose ANSI code page is UTF-8 has no 8-bit one.
+const CodePage* SystemCodePage() { return GetACP() == CP_UTF8 ? nullptr : &kAnsiCodePage; }
 
 namespace {
 bool MakeFolder(const std::wstring& folder) {

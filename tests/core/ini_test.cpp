@@ -1,20 +1,26 @@
 // The settings file layer: reading rules, writing rules, and what a failed
 // write leaves behind.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +57,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -126,12 +133,33 @@ TEST_F(IniFolder, ReadsIntegersAndBooleansByTheIntegerRule) {
         << c.key << " default " << c.defaultValue;
 }
 
+// Characters, not bytes: a value is never cut inside a UTF-8 sequence.
 TEST_F(IniFolder, ReadsAtMost2047CharactersOfAValue) {
   std::string mask(3000, 'm');
   for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<char>('a' + i % 26);
-  WriteBytes(path_, "[Work]\nIPMask=" + mask + "\n");
-  EXPECT_EQ(TIniFile(path_).ReadString("Work", "IPMask", ""), mask.substr(0, 2047));
-  EXPECT_EQ(IniDocument(ReadBytes(path_)).Find("Work", "IPMask"), mask);
+  const auto times = [](std::size_t n, const std::string& piece) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string stored, read;
+  };
+  const std::vector<Case> cases = {
+      {mask, mask.substr(0, 2047)},
+      {times(1500, "\u00e9"), times(1500, "\u00e9")},
+      {times(3000, "\u00e9"), times(2047, "\u00e9")},
+      {times(2046, "a") + "\u20ac\u20ac", times(2046, "a") + "\u20ac"},
+      {times(2048, "\U0001F5A8"), times(2047, "\U0001F5A8")},
+      {times(2046, "a") + "\xff\xc3\xa9", times(2046, "a") + "\xff"},  // a stray byte is one
+      {times(2046, "a") + "\xc3\xc3\xa9", times(2046, "a") + "\xc3"},
+      {times(2046, "a") + "\xed\xb2\x81z", times(2046, "a") + "\xed\xb2\x81"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(path_, "[Work]\nIPMask=" + c.stored + "\n");
+    EXPECT_EQ(TIniFile(path_).ReadString("Work", "IPMask", ""), c.read) << c.stored.size();
+    EXPECT_EQ(IniDocument(ReadBytes(path_)).Find("Work", "IPMask"), c.stored);
+  }
 }
 
 TEST(IniDocumentRead, IsTolerant) {
@@ -404,26 +432,114 @@ bool RecordingSync(const std::string& path) {
   return !gFailSync;
 }
 
-TEST_F(IniFolder, SyncStepRunsBeforeTheRenameAndItsFailureFailsTheWrite) {
+// The new file is flushed by the storage itself before it takes the name;
+// the sync step then makes the folder entry durable, and its failure no
+// longer matters to the write.
+TEST_F(IniFolder, SyncStepMakesTheFolderEntryDurable) {
   WriteBytes(path_, "[S]\nk=v\n");
   SetFileSyncFunction(&RecordingSync);
   gSynced.clear();
-  gFailSync = false;
-  TIniFile(path_).WriteString("S", "k", "w");
-  ASSERT_EQ(gSynced.size(), 2u);
-  EXPECT_NE(gSynced[0], path_);  // the new file, before it takes the name
-  EXPECT_EQ(fs::path(gSynced[0]).parent_path(), folder_);
-  EXPECT_EQ(fs::path(gSynced[1]), folder_);
-
   gFailSync = true;
-  EXPECT_THROW(TIniFile(path_).WriteString("S", "k", "x"), Error);
+  TIniFile(path_).WriteString("S", "k", "w");
   SetFileSyncFunction(nullptr);
+  EXPECT_TRUE(gSynced == std::vector<std::string>{folder_.string()});
   EXPECT_EQ(ReadBytes(path_), "[S]\nk=w\n");
   EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
 
   EXPECT_TRUE(linux_platform::SyncPath(path_));
   EXPECT_TRUE(linux_platform::SyncPath(folder_.string()));
   EXPECT_FALSE(linux_platform::SyncPath((folder_ / "missing").string()));
+}
+
+// A writer that died before renaming its new file left it behind: the next
+// write removes it, but neither a live writer's file nor names not its own.
+TEST_F(IniFolder, NextWriteRemovesWhatADeadWriterLeft) {
+  WriteBytes(path_, "[S]\nk=v\n");
+  const std::vector<std::string> others = {"Other.ini.0123abcd.tmp", "Tessary.ini.0123ABCD.tmp",
+                                           "Tessary.ini.0123abc.tmp", "Tessary.ini.0123abcd.bak",
+                                           "Tessary.ini.0123abcd.tmp.old"};
+  for (const std::string& name : others) WriteBytes(folder_ / name, "not ours");
+  WriteBytes(folder_ / "Tessary.ini.0123abcd.tmp", "[S]\nk=dead\n");
+  WriteBytes(folder_ / "Tessary.ini.89abcdef.tmp", "[S]\nk=alive\n");
+  const int alive = ::open((folder_ / "Tessary.ini.89abcdef.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(alive, LOCK_EX), 0);  // its writer is still at work
+
+  TIniFile(path_).WriteString("S", "k", "w");
+  std::vector<std::string> expected = others;
+  expected.push_back("Tessary.ini");
+  expected.push_back("Tessary.ini.89abcdef.tmp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(folder_), expected);
+
+  ::close(alive);
+  TIniFile(path_).WriteString("S", "k", "x");
+  expected.erase(std::find(expected.begin(), expected.end(), "Tessary.ini.89abcdef.tmp"));
+  EXPECT_EQ(FolderEntries(folder_), expected);
+  EXPECT_EQ(ReadBytes(path_), "[S]\nk=x\n");
+}
+
+// A process writing settings in a loop, killed at a random moment, again and
+// again: the file is whole after every kill, and what a kill may leave is
+// gone after the next write. Every fourth writer flushes as the program
+// does, which is slow here. TESSARY_INI_KILLS=1000 gives the full run.
+TEST_F(IniFolder, KilledWritersLeaveTheFileWholeAndNothingBehind) {
+  const char* env = std::getenv("TESSARY_INI_KILLS");
+  const int kills = env != nullptr ? std::atoi(env) : 100;
+  // Other programs' sections make each write long enough to be cut short.
+  std::string padding;
+  for (int i = 0; i < 200; ++i) padding += "[Other" + std::to_string(i) + "]\r\nKey=some value\r\n";
+  const auto render = [&](int n) { return padding + "[Work]\r\nIPMask=" + std::to_string(n) + "\r\n"; };
+  WriteBytes(path_, render(0));
+
+  // The writer: from the number in the file on, one write after another.
+  const auto writer = [&](int writes, bool sync) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (sync) linux_platform::InstallFileSync();  // as the program writes; slow here
+    int n = TIniFile(path_).ReadInteger("Work", "IPMask", -1);
+    try {
+      for (int i = 0; i != writes; ++i) TIniFile(path_).WriteString("Work", "IPMask", std::to_string(++n));
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  };
+  // Kills fall anywhere within the time of a start and five writes.
+  const auto started = std::chrono::steady_clock::now();
+  int status = 0;
+  ::waitpid(writer(5, false), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long> delayUs(0, span.count());
+
+  int whole = 0, killsLeavingAFile = 0;
+  std::size_t mostFilesBeside = 0;
+  for (int k = 0; k < kills; ++k) {
+    const pid_t pid = writer(-1, k % 4 == 0);
+    ASSERT_GE(pid, 0);
+    ::usleep(static_cast<useconds_t>(delayUs(random)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status)) << "the writer failed";
+    const int n = TIniFile(path_).ReadInteger("Work", "IPMask", -1);
+    if (ReadBytes(path_) == render(n)) ++whole;
+    const std::size_t beside = FolderEntries(folder_).size() - 1;
+    if (beside > 0) ++killsLeavingAFile;
+    mostFilesBeside = std::max(mostFilesBeside, beside);
+  }
+  const int writes = TIniFile(path_).ReadInteger("Work", "IPMask", -1);
+  TIniFile(path_).WriteString("Work", "IPMask", "after");  // the next write, as a restart makes
+
+  std::printf("[ figures  ] %d kills during %d writes (a start and 5 writes: %ld us): file whole "
+              "after %d; %d kills left a new file beside it (at most %zu at once); after the next "
+              "write %zu\n",
+              kills, writes - 5, static_cast<long>(span.count()), whole, killsLeavingAFile, mostFilesBeside,
+              FolderEntries(folder_).size() - 1);
+  EXPECT_EQ(whole, kills);
+  EXPECT_LE(mostFilesBeside, 1u);
+  EXPECT_TRUE(FolderEntries(folder_) == std::vector<std::string>{"Tessary.ini"});
 }
 
 // Runs `body` in a forked child and returns what it reported. With

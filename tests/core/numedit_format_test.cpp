@@ -143,6 +143,34 @@ TEST(StrToCurr, RefusedFormsNameTheText) {
   EXPECT_THROW((void)StrToCurr("1.5", kDe), Error);
 }
 
+TEST(StrToCurr, ALongTextIsQuotedByItsStartAndItsEnd) {
+  const std::string e = "\u00e9";  // two bytes, one character
+  std::string accents;
+  for (int i = 0; i < 70; ++i) accents += e;
+  std::string accentsQuoted;
+  for (int i = 0; i < 32; ++i) accentsQuoted += e;
+  accentsQuoted += "\u2026";
+  for (int i = 0; i < 31; ++i) accentsQuoted += e;
+  const struct {
+    std::string text, quoted;
+  } cases[] = {
+      {std::string(64, 'x'), std::string(64, 'x')},
+      {"<" + std::string(63, 'x') + ">", "<" + std::string(31, 'x') + "\u2026" + std::string(30, 'x') + ">"},
+      {std::string(2 << 20, '9') + "x", std::string(32, '9') + "\u2026" + std::string(30, '9') + "x"},
+      {accents, accentsQuoted},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)StrToCurr(c.text, kUs);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+      const std::string message = error.what();
+      ASSERT_LT(message.size(), 300u);
+      EXPECT_EQ(message, "'" + c.quoted + "' is not a valid floating point value");
+    }
+  }
+}
+
 TEST(StrToCurr, GeneralFormRoundTrips) {
   const Currency values[] = {0, 1, -1, 9999, 10000, -123456789, kMaxCurrency, kMinCurrency,
                              kMaxCurrency - 1, kMinCurrency + 1};

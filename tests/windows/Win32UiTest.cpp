@@ -32,10 +32,15 @@ class TestApplication : public TWinApplication {
   std::string folder;
   std::vector<std::string> errors;
   std::vector<std::string> informations;
+  bool realBoxes = false;  // also show them, for a timer of the test to close
   std::string ExecutablePath() override { return folder + "\\Tessary.exe"; }
-  void ShowError(const std::string&, const std::string& text) override { errors.push_back(text); }
-  void ShowInformation(const std::string&, const std::string& text) override {
+  void ShowError(const std::string& title, const std::string& text) override {
+    errors.push_back(text);
+    if (realBoxes) TWinApplication::ShowError(title, text);
+  }
+  void ShowInformation(const std::string& title, const std::string& text) override {
     informations.push_back(text);
+    if (realBoxes) TWinApplication::ShowInformation(title, text);
   }
 };
 
@@ -73,6 +78,17 @@ std::vector<std::wstring> ListItems(HWND list) {
     items.push_back(item);
   }
   return items;
+}
+
+void SetClipboardText(HWND owner, const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(data), text.c_str(), bytes);
+  GlobalUnlock(data);
+  SetClipboardData(CF_UNICODETEXT, data);
+  CloseClipboard();
 }
 
 std::string ReadIni(const std::string& folder, const char* section, const char* key) {
@@ -117,6 +133,23 @@ class Win32UiTest : public ::testing::Test {
     Pump();
   }
   HWND Control(int id) const { return window_->Control(id); }
+  // What the keyboard sends, to the window with the focus, through the
+  // program's message loop (where Tab moves the focus).
+  void PressKey(UINT key) {
+    const HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+    app_.ProcessMessages();
+  }
+  void TypeKeys(const std::wstring& keys) {
+    for (const wchar_t c : keys) {
+      const HWND focus = GetFocus();
+      PostMessageW(focus, WM_KEYDOWN, 0, 1);
+      PostMessageW(focus, WM_CHAR, c, 1);
+      PostMessageW(focus, WM_KEYUP, 0, 0xC0000001);
+      app_.ProcessMessages();
+    }
+  }
   void Command(int id, int code) {
     SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Control(id)));
   }
@@ -493,6 +526,131 @@ TEST(Win32MessageBoxes, ErrorAndInformationBoxes) {
   EXPECT_EQ(g_seen.text, L"Maximum value reached (3) digits");
   EXPECT_TRUE(g_seen.informationIcon);
   KillTimer(nullptr, timer);
+}
+
+TEST_F(Win32UiTest, TheFocusStaysOnTheControlsAsInADialogBox) {
+  Start();
+  window_->ShowInFront();
+  Pump();
+  EXPECT_EQ(GetFocus(), Control(TMainWindow::kIPList)) << "first in the tab order";
+  PressKey(VK_TAB);
+  PressKey(VK_TAB);
+  ASSERT_EQ(GetFocus(), Control(TMainWindow::kIPEdit));
+
+  // Another window comes to the front, then the settings window again.
+  const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                     200, 100, nullptr, nullptr, nullptr, nullptr);
+  SetActiveWindow(other);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), other);
+  SetActiveWindow(window_->Handle());
+  Pump();
+  EXPECT_EQ(GetFocus(), Control(TMainWindow::kIPEdit));
+  DestroyWindow(other);
+
+  // Hidden to the tray and shown again.
+  SendMessageW(window_->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  Pump();
+  window_->ShowInFront();
+  Pump();
+  EXPECT_EQ(GetFocus(), Control(TMainWindow::kIPEdit));
+}
+
+TEST_F(Win32UiTest, TheIntervalFieldHasTheFocusBackAfterEachOfItsMessages) {
+  Start();
+  app_.realBoxes = true;
+  const UINT_PTR closer = SetTimer(nullptr, 0, 50, CloseBoxTimer);
+  TQelCurrencyEdit& field = window_->Form().TimerEdit;
+  field.SetMaxLength(2);
+  window_->ShowInFront();
+  Pump();
+  const HWND edit = Control(TMainWindow::kTimerEdit);
+  for (int i = 0; i < 4; ++i) PressKey(VK_TAB);
+  ASSERT_EQ(GetFocus(), edit);
+
+  TypeKeys(L"123");
+  EXPECT_EQ(app_.informations, std::vector<std::string>{"Maximum value reached (2) digits"});
+  EXPECT_EQ(GetFocus(), edit);
+  TypeKeys(L"7");  // the message left the whole text selected
+  EXPECT_EQ(WindowText(edit), L"7");
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Control(TMainWindow::kExitCheckBox));
+  EXPECT_FALSE(field.HasFocus());
+  EXPECT_EQ(ReadIni(app_.folder, "Settings", "CheckInterval"), "7");
+
+  // A failed exit takes the focus back, before and after its message.
+  SetFocus(edit);
+  SetWindowTextW(edit, L"1.2.3");  // the base editor's own change
+  PressKey(VK_TAB);
+  ASSERT_EQ(app_.errors, std::vector<std::string>{"'1.2.3' is not a valid floating point value."});
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_TRUE(field.HasFocus());
+  TypeKeys(L"\x1b");  // Escape writes the value again
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Control(TMainWindow::kExitCheckBox));
+  EXPECT_EQ(app_.errors.size(), 1u);
+  KillTimer(nullptr, closer);
+}
+
+TEST_F(Win32UiTest, AHugePasteKeepsOneTextAndQuotesOnlyItsStartAndEnd) {
+  Start();
+  window_->ShowInFront();
+  const HWND edit = Control(TMainWindow::kTimerEdit);
+  SetFocus(edit);  // the whole text selected
+  TQelCurrencyEdit& field = window_->Form().TimerEdit;
+
+  SetClipboardText(edit, L"begin" + std::wstring(2 << 20, L'x'));
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(edit), L"60");
+  ASSERT_EQ(app_.errors.size(), 1u);
+  ASSERT_LT(app_.errors[0].size(), 200u);
+  EXPECT_EQ(app_.errors[0], "'begin" + std::string(27, 'x') + "\u2026" + std::string(31, 'x') +
+                                "' is not a valid floating point value.");
+
+  // A number longer than the editor holds: the field reads what it shows.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SetClipboardText(edit, L"7" + std::wstring(40000, L' '));
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_TRUE(win::Narrow(WindowText(edit)) == field.EditText())
+      << WindowText(edit).size() << " characters shown, " << field.EditLength() << " in the field";
+  EXPECT_EQ(field.EditLength(), kEditTextLimit);
+  EXPECT_EQ(field.WholeValue(), 7);
+}
+
+TEST(Win32Notice, TheCaptionLiesUnderThePicture) {
+  TWinNoticeWindow notice(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(notice.Handle());
+  if (WindowDpi(notice.Handle()) != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  // A caption too long for the strip runs through the picture's place.
+  notice.SetCaption(std::string(120, 'W') + std::string(120, 'M'));
+  notice.Show();
+  UpdateWindow(notice.Handle());
+
+  const HBITMAP picture = static_cast<HBITMAP>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_PRINTER), IMAGE_BITMAP, 0, 0, 0));
+  ASSERT_TRUE(picture);
+  const HDC pictureDc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(pictureDc, picture);
+  const COLORREF transparent = GetPixel(pictureDc, 0, 16);
+  const HDC dc = GetDC(notice.Handle());
+  int covered = 0;
+  int captionBeneath = 0;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 19; ++x) {
+      const COLORREF want = GetPixel(pictureDc, x, y);
+      const COLORREF seen = GetPixel(dc, 8 + x, 8 + y);
+      if (want == transparent) {
+        captionBeneath += seen != GetSysColor(COLOR_BTNFACE) ? 1 : 0;
+        continue;
+      }
+      covered += seen == want ? 0 : 1;
+    }
+  ReleaseDC(notice.Handle(), dc);
+  SelectObject(pictureDc, old);
+  DeleteDC(pictureDc);
+  DeleteObject(picture);
+  EXPECT_EQ(covered, 0) << "pixels of the picture drawn over by the caption";
+  EXPECT_GT(captionBeneath, 0) << "the caption shows through the picture's background";
 }
 
 }  // namespace

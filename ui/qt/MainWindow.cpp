@@ -1,10 +1,15 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <utility>
 
 #include "Errors.h"
@@ -17,6 +22,10 @@ namespace {
 constexpr int kClientWidth = 634;
 constexpr int kClientHeight = 349;
 constexpr int kItemHeight = 13;
+// How long after the first showing, and how often, to look for the frame
+// the window manager adds.
+constexpr int kFrameWait = 2000;
+constexpr int kFramePoll = 10;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -76,6 +85,72 @@ bool SameList(const QListWidget* list, const std::vector<std::string>& items) {
     if (list->item(i)->text() != Q(items[static_cast<std::size_t>(i)])) return false;
   return true;
 }
+
+// A list box that reports each entry the user selects with the mouse or the
+// keyboard, a click on the entry already selected included. Qt's own
+// changes (a current row set when the list takes the focus) and the
+// program's report nothing.
+class SelectingList final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  std::function<void(int row)> UserSelected;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { Press(event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { Press(event); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    Track([&] { QListWidget::mouseMoveEvent(event); });
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const bool click = std::exchange(pressedSelected_, -1) >= 0 &&
+                       event->button() == Qt::LeftButton &&
+                       indexAt(event->position().toPoint()).row() == SelectedRow();
+    if (!Track([&] { QListWidget::mouseReleaseEvent(event); }) && click) Report(SelectedRow());
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    Track([&] { QListWidget::keyPressEvent(event); });
+  }
+
+ private:
+  [[nodiscard]] int SelectedRow() const {
+    const QList<QListWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? -1 : row(items.first());
+  }
+  // Runs the base handling; reports a selection it changed. A single
+  // selection list keeps its entry: Qt's Ctrl+click would clear it.
+  template <class Base>
+  bool Track(Base&& base) {
+    const int before = SelectedRow();
+    base();
+    const int after = SelectedRow();
+    if (after == before) return false;
+    if (after < 0) {
+      setCurrentRow(before);
+      return false;
+    }
+    Report(after);
+    return true;
+  }
+  void Press(QMouseEvent* event) {
+    const int under = indexAt(event->position().toPoint()).row();
+    const int before = SelectedRow();
+    const bool changed = Track([&] {
+      if (event->type() == QEvent::MouseButtonDblClick)
+        QListWidget::mouseDoubleClickEvent(event);
+      else
+        QListWidget::mousePressEvent(event);
+    });
+    // A press on the selected entry selects nothing new; its release is the click.
+    pressedSelected_ = !changed && event->button() == Qt::LeftButton && under >= 0 && under == before
+                           ? under
+                           : -1;
+  }
+  void Report(int selected) {
+    if (UserSelected) UserSelected(selected);
+  }
+
+  int pressedSelected_ = -1;
+};
 }  // namespace
 
 MainWindow::MainWindow(TMainForm& form, IApplication& app)
@@ -97,7 +172,7 @@ MainWindow::MainWindow(TMainForm& form, IApplication& app)
       IPList(Make<QListWidget>(this, "IPList", {10, 48, 616, 65})),
       ProfileCombo(Make<QComboBox>(this, "ProfileCombo", {8, 140, 153, 21})),
       IPEdit(Make<QLineEdit>(this, "IPEdit", {248, 140, 177, 21})),
-      PrinterList(Make<QListWidget>(this, "PrinterList", {62, 167, 555, 122})),
+      PrinterList(Make<SelectingList>(this, "PrinterList", {62, 167, 555, 122})),
       TimerEdit(new QelCurrencyEdit(form.TimerEdit, &app, this)),
       ExitCheckBox(Make<QCheckBox>(this, "ExitCheckBox", {408, 303, 218, 17})),
       BalloonCheckBox(Make<QCheckBox>(this, "BalloonCheckBox", {408, 326, 218, 17})),
@@ -215,13 +290,12 @@ void MainWindow::ForwardUserActions() {
   connect(IPEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
     RunHandler(app_, [&] { form_.IPEdit.SetText(text.toStdString()); });
   });
-  connect(PrinterList, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row < 0 || row == form_.PrinterList.ItemIndex()) return;
+  static_cast<SelectingList*>(PrinterList)->UserSelected = [this](int row) {
     RunHandler(app_, [&] {
       form_.PrinterList.SetItemIndex(row);
       form_.PrinterListClick();
     });
-  });
+  };
   connect(ExitCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
     RunHandler(app_, [&] { form_.ExitCheckBox.SetChecked(checked); });
   });
@@ -255,17 +329,39 @@ void MainWindow::ShowVersionLabel() {
 
 void MainWindow::ShowSettings() {
   if (!placed_) {
-    if (const QScreen* s = screen()) {
-      QRect r(QPoint(), frameGeometry().size());
-      r.moveCenter(s->availableGeometry().center());
-      move(r.topLeft());
-    }
+    CentreOnScreen();
     placed_ = true;
+    // The window manager adds its frame once the window is shown: centre the
+    // frame as soon as its size is known, unless the window was moved or
+    // hidden meanwhile.
+    QElapsedTimer shown;
+    shown.start();
+    auto* poll = new QTimer(this);
+    poll->setInterval(kFramePoll);
+    connect(poll, &QTimer::timeout, this, [this, poll, shown, at = geometry().topLeft()] {
+      const bool framed = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull();
+      const bool left = !isVisible() || isMinimized() || geometry().topLeft() != at;
+      if (framed && !left) CentreOnScreen();
+      if (framed || left || shown.elapsed() > kFrameWait) {
+        poll->stop();
+        poll->deleteLater();
+      }
+    });
+    poll->start();
   }
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
+}
+
+void MainWindow::CentreOnScreen() {
+  const QScreen* s = screen();
+  if (s == nullptr) return;
+  const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  QRect frame = geometry().marginsAdded(margins);
+  frame.moveCenter(s->geometry().center());
+  setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), size()));
 }
 
 void MainWindow::changeEvent(QEvent* event) {

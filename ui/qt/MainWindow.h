@@ -25,8 +25,8 @@ class MainWindow final : public QWidget {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // "Settings": shows the window (centred the first time) and brings it to
-  // the front.
+  // "Settings": shows the window (its frame centred on the screen the first
+  // time) and brings it to the front.
   void ShowSettings();
 
   // The controls, named as the model names them; each also carries its name
@@ -63,6 +63,9 @@ class MainWindow final : public QWidget {
   void ShowPrinterLabel();
   void ShowVersionLabel();
   void ShowAll();
+  // Puts the centre of the frame (the window alone while it has none) at the
+  // centre of the screen.
+  void CentreOnScreen();
 
   TMainForm& form_;
   IApplication& app_;

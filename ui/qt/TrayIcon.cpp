@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QResource>
 
 #include "Trace.h"
@@ -55,6 +56,12 @@ TrayIcon::TrayIcon()
       ForcedNetworkCheck1(menu_.addAction(QStringLiteral("Forced Network Check"))),
       N1(menu_.addSeparator()),
       Exit1(menu_.addAction(QStringLiteral("Exit"))) {
+  // No pixmap cache. Qt makes each balloon anew, with a palette and icons of
+  // its own, and its style and icons cache their pixmaps under keys made
+  // from those: never used again, they fill the cache (10 MB) a balloon at a
+  // time, and the keys of what it drops are freed only now and then. What
+  // the program itself draws is little and quickly drawn again.
+  QPixmapCache::setCacheLimit(0);
   icon_.setIcon(ProgramIcon());
   icon_.setToolTip(QStringLiteral("Tessary"));
   icon_.setContextMenu(&menu_);

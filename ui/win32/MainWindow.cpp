@@ -257,6 +257,9 @@ void TMainWindow::ShowInFront() {
   if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
   BringWindowToTop(window_);
   SetForegroundWindow(window_);
+  // Still the active window while hidden, it is not activated again: give
+  // the focus back here.
+  if (GetActiveWindow() == window_ && !IsChild(window_, GetFocus())) RestoreFocus();
 }
 
 void TMainWindow::Close() {
@@ -299,6 +302,21 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if (OnSysCommand(wParam)) return 0;
       break;
+    case WM_ACTIVATE:
+      // As dialog boxes do: the focused control is kept while the window is
+      // inactive and gets the focus back, not the bare window.
+      if (LOWORD(wParam) == WA_INACTIVE)
+        SaveFocus();
+      else if (HIWORD(wParam) == 0)
+        RestoreFocus();
+      return 0;
+    case WM_CANCELMODE:
+      // Sent as a message box disables the window, before the focus leaves.
+      SaveFocus();
+      break;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
     case WM_CLOSE:
       Close();
       return 0;
@@ -349,9 +367,23 @@ LRESULT TMainWindow::OnCtlColorListBox(HDC dc, HWND list) {
                         reinterpret_cast<LPARAM>(list));
 }
 
+void TMainWindow::SaveFocus() {
+  const HWND focus = GetFocus();
+  if (focus && IsChild(window_, focus)) focused_ = focus;
+}
+
+void TMainWindow::RestoreFocus() {
+  // The control that had the focus last, else the first in the tab order.
+  HWND control = focused_ && IsChild(window_, focused_) ? focused_ : nullptr;
+  if (!control || !IsWindowEnabled(control) || !IsWindowVisible(control))
+    control = GetNextDlgTabItem(window_, nullptr, FALSE);
+  if (control) SetFocus(control);
+}
+
 bool TMainWindow::OnSysCommand(WPARAM command) {
   // Minimizing hides the window and its taskbar button; the tray icon stays.
   if ((command & 0xFFF0) == SC_MINIMIZE) {
+    SaveFocus();
     ShowWindow(window_, SW_HIDE);
     return true;
   }

@@ -94,6 +94,9 @@ class TMainWindow : public IMainWindow {
   void OnCommand(int id, int code, HWND control);
   void OnMenuCommand(int id);
   bool OnSysCommand(WPARAM command);
+  // The control with the focus is kept while the window is inactive.
+  void SaveFocus();
+  void RestoreFocus();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnCtlColorListBox(HDC dc, HWND list);
 
@@ -124,6 +127,7 @@ class TMainWindow : public IMainWindow {
   std::vector<std::string> shownAddresses_;
   std::vector<std::string> shownPrinters_;
   bool placed_ = false;
+  HWND focused_ = nullptr;  // the control that had the focus when the window last lost it
   std::unique_ptr<TWinTrayIcon> tray_;
   std::unique_ptr<TWinTimerBackend> timer_;
   std::unique_ptr<TMainForm> form_;

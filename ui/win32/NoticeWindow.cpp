@@ -86,6 +86,16 @@ void TWinNoticeWindow::OnPaint() {
   DrawEdge(dc, &panel, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST);
   DrawEdge(dc, &panel, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
 
+  const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  // One line, centred; what does not fit is cut off at both edges.
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &panel,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+
+  // The picture lies on top of the panel: over its caption, which shows
+  // through the transparent pixels only.
   if (picture_) {
     const HDC pictureDc = CreateCompatibleDC(dc);
     const HGDIOBJ old = SelectObject(pictureDc, picture_);
@@ -97,14 +107,6 @@ void TWinNoticeWindow::OnPaint() {
     SelectObject(pictureDc, old);
     DeleteDC(pictureDc);
   }
-
-  const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  // One line, centred; what does not fit is cut off at both edges.
-  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &panel,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
   EndPaint(window_, &paint);
 }
 

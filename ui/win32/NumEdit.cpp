@@ -56,12 +56,15 @@ int ToFieldIndex(const std::wstring& text, int units) {
 TWinNumEdit::TWinNumEdit(HWND edit, TQelCustomNumEdit& field, TWinApplication& app)
     : edit_(edit), field_(field), app_(app) {
   field_.ViewChanged = [this] { Sync(); };
-  field_.ShowInformation = [this](const std::string& text) { app_.ShowInformation("Information", text); };
+  field_.ShowInformation = [this](const std::string& text) {
+    app_.ShowInformation("Information", text);
+    TakeFocusBack();
+  };
   field_.Beep = [] { MessageBeep(0); };
   field_.RequestFocus = [this] {
     // Setting the focus while it is being taken away is refused: do it after.
     if (inKillFocus_)
-      PostMessageW(edit_, kRefocusMessage, 0, 0);
+      refocusPending_ = true;
     else
       SetFocus(edit_);
   };
@@ -224,7 +227,11 @@ void TWinNumEdit::OnKillFocus(WPARAM wParam, LPARAM lParam) {
   Base(WM_KILLFOCUS, wParam, lParam);
   Sync();
   // The failure is shown once the focus is back in the field.
-  if (exitFailure_) PostMessageW(edit_, kRefocusMessage, 0, 0);
+  if (std::exchange(refocusPending_, false) || exitFailure_) PostMessageW(edit_, kRefocusMessage, 0, 0);
+}
+
+void TWinNumEdit::TakeFocusBack() {
+  if (field_.HasFocus() && IsWindowVisible(edit_) && GetFocus() != edit_) SetFocus(edit_);
 }
 
 void TWinNumEdit::OnPaste() {

@@ -9,7 +9,9 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
+#include "Errors.h"
 #include "Qelcurredit.h"
 #include "WinApplication.h"
 
@@ -42,11 +44,19 @@ class TWinNumEdit {
   // The base editor changed its own text (cut, clear, undo).
   void TakeEditorText();
 
-  // Runs one forwarded event; a failure goes to the error display.
+  // Runs one forwarded event; a failure goes to the error display, and the
+  // focus comes back to the field after the message box.
   template <class Action>
   void Run(Action&& action) {
-    RunHandler(app_, std::forward<Action>(action));
+    try {
+      std::forward<Action>(action)();
+    } catch (const std::exception& e) {
+      ShowDefaultError(app_, e);
+      TakeFocusBack();
+    }
   }
+  // A message box took the focus while the field still holds it (HasFocus).
+  void TakeFocusBack();
   // Field -> EDIT: text, read-only state, selection, repaint.
   void Sync();
   // EDIT -> field: the selection the user made with the base editor.
@@ -58,6 +68,7 @@ class TWinNumEdit {
   wchar_t pendingHighSurrogate_ = 0;
   bool pushing_ = false;      // writing into the EDIT: its notifications are ours
   bool inKillFocus_ = false;
+  bool refocusPending_ = false;  // asked for the focus back while losing it
   std::exception_ptr exitFailure_;
 };
 

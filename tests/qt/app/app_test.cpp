@@ -365,13 +365,51 @@ TEST_F(QtApp, WhatTheUserDoesReachesTheModelAndTheFile) {
   EXPECT_NE(Lines(Ini()).find("CheckInterval=6"), std::string::npos);
 }
 
+TEST_F(QtApp, OnlyTheUsersOwnPickStoresAPrinter) {
+  // "Work" has no printer yet.
+  WriteFile(Ini(), "[Work]\nIPMask=203.0.113.\nPrinterName=\n[Home]\nIPMask=\nPrinterName=\n"
+                   "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n");
+  Start();
+  W().ShowSettings();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+  const std::string before = ReadFile(Ini());
+
+  // The focus alone, by Tab, Shift+Tab or the program, selects nothing.
+  W().IPEdit->setFocus();
+  QTest::keyClick(W().IPEdit, Qt::Key_Tab);
+  ASSERT_TRUE(W().PrinterList->hasFocus());
+  QTest::keyClick(W().PrinterList, Qt::Key_Tab);
+  QTest::keyClick(W().TimerEdit, Qt::Key_Backtab);
+  ASSERT_TRUE(W().PrinterList->hasFocus());
+  W().IPEdit->setFocus();
+  W().PrinterList->setFocus();
+  EXPECT_EQ(F().Profiles[0].PrinterName, "");
+  EXPECT_EQ(F().PrinterList.ItemIndex(), -1);
+  EXPECT_TRUE(W().PrinterList->selectedItems().isEmpty());
+  EXPECT_EQ(ReadFile(Ini()), before);
+
+  // A key that moves the selection picks that printer.
+  QTest::keyClick(W().PrinterList, Qt::Key_Down);
+  ASSERT_EQ(W().PrinterList->selectedItems().size(), 1);
+  const std::string picked = W().PrinterList->selectedItems().front()->text().toStdString();
+  EXPECT_EQ(F().Profiles[0].PrinterName, picked);
+  EXPECT_NE(Lines(Ini()).find("PrinterName=" + picked + "\n"), std::string::npos);
+
+  // A click on the entry already selected stores it again, as a click on any entry does.
+  F().Profiles[0].PrinterName = "Lab";
+  const QListWidgetItem* selected = W().PrinterList->selectedItems().front();
+  QTest::mouseClick(W().PrinterList->viewport(), Qt::LeftButton, {},
+                    W().PrinterList->visualItemRect(selected).center());
+  EXPECT_EQ(F().Profiles[0].PrinterName, picked);
+  EXPECT_EQ(F().PrinterList.ItemIndex(), W().PrinterList->row(selected));
+}
+
 TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
   Start();
   program_->Tray().Settings1->trigger();
   EXPECT_TRUE(W().isVisible());
-  const QPoint centre = W().screen()->availableGeometry().center();
-  // Centred before the window system adds its frame: allow for the frame.
-  EXPECT_LE((W().frameGeometry().center() - centre).manhattanLength(), 16);
+  // Centred on the screen (with a window manager's frame: see the end-to-end test).
+  EXPECT_EQ(W().frameGeometry().center(), W().screen()->geometry().center());
   const QPoint placed = W().pos();
   W().move(placed + QPoint(40, 30));
   const QPoint moved = W().pos();

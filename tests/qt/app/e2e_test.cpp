@@ -265,5 +265,30 @@ TEST_F(TrayEndToEnd, ASecondStartShowsTheRunningOnesSettingsWindowAndEnds) {
       << "a start after a crash did not run:\n" << Trace("fourth.log");
 }
 
+TEST_F(TrayEndToEnd, TheSettingsWindowFirstShowsWithItsFrameCentredOnTheScreen) {
+  TESSARY_NEED_REAL_PARTS(desk::WindowManagerUnavailableReason());
+  // A window manager frames the window, and the panel takes its strip off
+  // the work area: neither may move the window off the screen's centre.
+  desk_->StartWindowManager();
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [] { return desk::DockedIcon("Tessary").has_value(); }))
+      << "no tray icon";
+  Choose(1, 1);
+  std::optional<WindowId> settings;
+  ASSERT_TRUE(desk::WaitUntil(10s, [&] { return (settings = Shown("^Tessary$")).has_value(); }))
+      << "the settings window did not show";
+  std::optional<desk::Rect> frame;
+  const auto centred = [&] {
+    frame = desk::FrameGeometry(*settings);
+    // The screen is 1024 x 768.
+    return frame && frame->width > 634 && std::abs(2 * frame->x + frame->width - 1024) <= 1 &&
+           std::abs(2 * frame->y + frame->height - 768) <= 1;
+  };
+  EXPECT_TRUE(desk::WaitUntil(5s, centred))
+      << "frame at " << (frame ? frame->x : -1) << "," << (frame ? frame->y : -1) << " size "
+      << (frame ? frame->width : -1) << "x" << (frame ? frame->height : -1);
+  desk::Screenshot("root", ScreenshotFolder() / "settings-window-framed.png");
+}
+
 }  // namespace
 }  // namespace tessary

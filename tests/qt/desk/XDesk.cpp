@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -116,8 +117,25 @@ VirtualDesk::VirtualDesk(const fs::path& logFolder) : logs_(logFolder) {
 }
 
 VirtualDesk::~VirtualDesk() {
+  windowManager_.reset();
   tray_.reset();
   server_.reset();
+}
+
+std::string WindowManagerUnavailableReason() {
+  if (RunTool({"sh", "-c", "command -v openbox"}).status != 0) return "openbox is not installed";
+  return {};
+}
+
+void VirtualDesk::StartWindowManager() {
+  windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, logs_ / "openbox.log");
+  // Ready once it has announced itself on the root window and set the work area.
+  const bool ready = WaitUntil(10s, [] {
+    const std::string root =
+        RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}).out;
+    return root.find("window id") != std::string::npos && root.find("_NET_WORKAREA(CARDINAL)") != std::string::npos;
+  });
+  if (!ready) throw std::runtime_error("openbox did not start on " + display_);
 }
 
 void VirtualDesk::StartTrayHost() {
@@ -125,7 +143,8 @@ void VirtualDesk::StartTrayHost() {
   for (int attempt = 0; attempt < 3; ++attempt) {
     tray_.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                            "--widthtype", "request", "--height", "24",
-                                           "--SetDockType", "true", "--transparent", "false"},
+                                           "--SetDockType", "true", "--SetPartialStrut", "true",
+                                           "--transparent", "false"},
                   logs_ / "trayer.log");
     if (WaitUntil(10s, [this] {
           return !VisibleWindowsOfClass("trayer").empty() || !tray_->Running();
@@ -194,6 +213,24 @@ void Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> argv{"xdotool", "key"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   RunTool(argv);
+}
+
+std::optional<Rect> FrameGeometry(const WindowId& window) {
+  // The frame is the window's ancestor just below the root.
+  WindowId top = window;
+  for (std::string parent = ParentOf(top); !parent.empty() && !ParentOf(parent).empty();
+       parent = ParentOf(parent))
+    top = parent;
+  const std::string info = RunTool({"xwininfo", "-id", top}).out;
+  const auto number = [&](const std::string& key) -> std::optional<int> {
+    const auto at = info.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(info.c_str() + at + key.size());
+  };
+  const auto x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:"),
+             width = number("Width:"), height = number("Height:");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return Rect{*x, *y, *width, *height};
 }
 
 bool Screenshot(const WindowId& window, const fs::path& file) {

@@ -56,6 +56,9 @@ class VirtualDesk {
   [[nodiscard]] const std::string& Display() const { return display_; }
   // Ends the tray host and starts a new one.
   void RestartTrayHost();
+  // Starts a window manager (openbox), which frames windows and keeps the
+  // tray host's panel out of the work area.
+  void StartWindowManager();
 
  private:
   void StartTrayHost();
@@ -63,7 +66,11 @@ class VirtualDesk {
   std::string display_;
   std::optional<Child> server_;
   std::optional<Child> tray_;
+  std::optional<Child> windowManager_;
 };
+
+// Why the window manager cannot be had, or empty when it can.
+std::string WindowManagerUnavailableReason();
 
 using WindowId = std::string;
 
@@ -77,6 +84,12 @@ std::optional<WindowId> DockedIcon(const std::string& windowClass);
 void Click(const WindowId& window, int x, int y, int button);
 // Presses and releases the keys (xdotool key names), in order.
 void Keys(const std::vector<std::string>& keys);
+// Where the window shows on the screen with its window manager's frame
+// (the window alone when it has none); nullopt for an unknown window.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<Rect> FrameGeometry(const WindowId& window);
 // Saves the window's contents as an image (ImageMagick's import).
 bool Screenshot(const WindowId& window, const std::filesystem::path& file);
 

@@ -9,11 +9,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 #include "Fakes.h"
 #include "QelCurrencyEdit.h"
@@ -67,6 +71,15 @@ class NumEditWidget : public ::testing::Test {
           last = std::max(last, x);
         }
     return {first, last};
+  }
+
+  // The bounds of the dark (text) pixels of the image within `area`.
+  static QRect InkBox(const QImage& image, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (qGray(image.pixel(x, y)) < 100) box |= QRect(x, y, 1, 1);
+    return box;
   }
 
   FixedLocaleSource locale;
@@ -138,6 +151,34 @@ TEST_F(NumEditWidget, ShiftInsertPastesThroughTheField) {
   ASSERT_EQ(app.errors.size(), 1u);
   EXPECT_EQ(app.errors[0].title, "Tessary");
   EXPECT_EQ(app.errors[0].text, "'123abc4' is not a valid floating point value.");
+}
+
+TEST_F(NumEditWidget, AHugePasteKeepsTheFieldAndTheEditorOnOneTextAndAShortMessage) {
+  FocusByTab();
+  // A number the field reads, longer than the editor holds: both keep the
+  // same first characters.
+  QApplication::clipboard()->setText(QStringLiteral("7") + QString(40000, QLatin1Char(' ')));
+  edit->pasteFromClipboard();
+  EXPECT_TRUE(edit->text().toStdString() == field.EditText())
+      << edit->text().size() << " characters shown, " << field.EditLength() << " in the field";
+  EXPECT_EQ(field.EditLength(), kEditTextLimit);
+  EXPECT_EQ(field.Value(), 7 * kOne);
+  EXPECT_TRUE(app.errors.empty());
+
+  // Two megabytes that are no number: the old text comes back and the
+  // message quotes only the start and the end of the text.
+  edit->selectAll();
+  QTest::keyClicks(edit, "5");
+  QApplication::clipboard()->setText(QStringLiteral("begin") + QString(2 << 20, QLatin1Char('x')));
+  edit->pasteFromClipboard();
+  EXPECT_EQ(edit->text(), QStringLiteral("5"));
+  EXPECT_EQ(field.EditText(), "5");
+  ASSERT_EQ(app.errors.size(), 1u);
+  ASSERT_LT(app.errors[0].text.size(), 200u);
+  // Pasted at the caret after "5", and cut to what the editor holds.
+  const std::string quoted = "'5begin" + std::string(26, 'x') + "\u2026" + std::string(31, 'x') +
+                             "' is not a valid floating point value.";
+  EXPECT_EQ(app.errors[0].text, quoted);
 }
 
 TEST_F(NumEditWidget, ContextMenuPasteGoesThroughTheField) {
@@ -234,6 +275,37 @@ TEST_F(NumEditWidget, PaintsTheDisplayTextAlignedWithoutFocus) {
   FocusByTab();
   const auto [focusFirst, focusLast] = InkColumns(edit->grab().toImage());
   EXPECT_LT(focusLast, middle);
+}
+
+TEST_F(NumEditWidget, PaintsTheDisplayTextAtTheTextInsets) {
+  // A tall field shows that the text sits one pixel inside the frame rather
+  // than in the middle; left of it is the editor's own margin (2) and 1.
+  edit->setFixedHeight(60);
+  field.SetValue(7 * kOne);
+  ASSERT_FALSE(field.HasFocus());
+  QStyleOptionFrame frame;
+  frame.initFrom(edit);
+  frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+  frame.state |= QStyle::State_Sunken;
+  const QRect client = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+  const QFontMetrics metrics(edit->font());
+  const int width = metrics.horizontalAdvance(QStringLiteral("7"));
+
+  for (const auto& [alignment, x] :
+       {std::pair{TAlignment::taLeftJustify, client.x() + 3},
+        std::pair{TAlignment::taRightJustify, client.right() + 1 - width - 3 - 1}}) {
+    field.SetAlignment(alignment);
+    QImage expected(edit->size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setFont(edit->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(x, client.y() + 1 + metrics.ascent()), QStringLiteral("7"));
+    painter.end();
+    const QRect ink = InkBox(edit->grab().toImage(), client);
+    ASSERT_TRUE(ink.isValid()) << "nothing painted";
+    EXPECT_EQ(ink.topLeft(), InkBox(expected, client).topLeft()) << static_cast<int>(alignment);
+  }
 }
 
 }  // namespace

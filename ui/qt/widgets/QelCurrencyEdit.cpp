@@ -23,9 +23,9 @@ namespace tessary {
 
 namespace {
 
-// The line edit's own space between its contents rectangle and the text, so
-// the painted display text starts where the editing text does.
-constexpr int kTextMargin = 2;
+// The line edit's own space between its contents rectangle and the text:
+// the base editor's left text margin, beside the margins set on it.
+constexpr int kEditorMargin = 2;
 
 constexpr int kVkReturn = 13;
 constexpr int kVkShift = 16;
@@ -142,7 +142,8 @@ void QelCurrencyEdit::Attach() {
   // The base editor only ever holds what the field gives it: no drops, and
   // the field keeps MaxLength itself.
   setAcceptDrops(false);
-  setMaxLength(32767);
+  // Room for the field's limit in characters, whatever their UTF-16 length.
+  setMaxLength(2 * kEditTextLimit);
 
   previousViewChanged_ = field_.ViewChanged;
   previousShowInformation_ = field_.ShowInformation;
@@ -442,19 +443,22 @@ void QelCurrencyEdit::PaintDisplayText() {
   QStyleOptionFrame panel;
   initStyleOption(&panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &canvas, this);
-  const QRect r =
-      style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+  // The client area: what lies inside the frame.
+  const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
   canvas.setClipRect(r);
   canvas.fillRect(r, panel.palette.brush(QPalette::Base));
 
   const QString s = QString::fromStdString(field_.DisplayText());
   const QFontMetrics metrics(font());
   const int w = metrics.horizontalAdvance(s);
-  const int x = r.x() + DisplayTextX(field_.Alignment(), r.width(), w, kTextMargin);
-  const int top = r.y() + (r.height() - metrics.height() + 1) / 2;
+  // The text insets: one pixel inside a frame, none without; to the left
+  // the editor's own margin besides.
+  const int inset = hasFrame() ? 1 : 0;
+  const int left = kEditorMargin + textMargins().left() + inset;
+  const int x = r.x() + DisplayTextX(field_.Alignment(), r.width(), w, left);
   canvas.setFont(font());
   canvas.setPen(panel.palette.color(QPalette::Text));
-  canvas.drawText(QPoint(x, top + metrics.ascent()), s);
+  canvas.drawText(QPoint(x, r.y() + inset + metrics.ascent()), s);
 }
 
 }  // namespace tessary
