@@ -80,6 +80,17 @@ class ITimerBackend {
   virtual void SetTickHandler(std::function<void()> onTick) = 0;
 };
 
+// Tells when the machine's IPv4 interfaces may have changed: an address or
+// a link came, went or changed. Notices come through the event loop, one
+// change may bring several, and none come while nothing changes.
+class INetworkWatch {
+ public:
+  virtual ~INetworkWatch() = default;
+  // Called by the core; the watch calls it for every notice, and not at all
+  // once it is given an empty one.
+  virtual void SetChangeHandler(std::function<void()> onChange) = 0;
+};
+
 class IApplication {
  public:
   virtual ~IApplication() = default;

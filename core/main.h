@@ -103,14 +103,17 @@ class TMainForm {
   // The check. Its failure goes to the caller; the timer is enabled again
   // either way, so monitoring goes on.
   void TimerTimer();
-  // Every check nobody asked for (the timer's tick) enters here: it shows its
-  // own failure unless the same text was the last one shown, so a lasting
-  // fault is reported once. Checks started by hand show every failure.
+  // Every check nobody asked for (the timer's tick, the check once the
+  // network settles) enters here: it shows its own failure unless the same
+  // text was the last one shown, so a lasting fault is reported once. Checks
+  // started by hand show every failure.
   void AutomaticCheck();
   void ForcedNetworkCheck1Click();
   void IPListDblClick();
   void Settings1Click();
   void Exit1Click();
+  // True while a check runs (its switch lets other events run meanwhile).
+  [[nodiscard]] bool Checking() const { return checking_; }
 
   // Operations.
   [[nodiscard]] std::string SettingsFilePath() const;

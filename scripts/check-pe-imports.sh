@@ -6,7 +6,7 @@ set -euo pipefail
 objdump=${1:?objdump of the target}
 exe=${2:?executable}
 
-allowed=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msimg32.dll msvcrt.dll "
+allowed=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll iphlpapi.dll kernel32.dll msimg32.dll msvcrt.dll "
 allowed+=" ole32.dll shell32.dll user32.dll version.dll winspool.drv ws2_32.dll "
 
 headers=$("$objdump" -p "$exe")

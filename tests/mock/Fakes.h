@@ -109,6 +109,16 @@ class TimerBackend : public ITimerBackend {
   }
 };
 
+// Network notices that come only when the test says so.
+class NetworkWatch : public INetworkWatch {
+ public:
+  std::function<void()> onChange;
+  void SetChangeHandler(std::function<void()> f) override { onChange = std::move(f); }
+  void Notify() {
+    if (onChange) onChange();
+  }
+};
+
 class Application : public IApplication {
  public:
   struct Box {

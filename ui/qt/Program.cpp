@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Errors.h"
+#include "Trace.h"
 
 namespace tessary::qt {
 
@@ -22,7 +23,8 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
     : prepared_(PrepareApplication()),
       app_(std::move(options.executablePath)),
       form_({interfaces, printers, tray_, notice_, timer_, app_, std::move(options.fileVersion),
-             options.settingsFolders}) {
+             options.settingsFolders}),
+      interfaces_(interfaces) {
   app_.SetMainWindow([this](bool make) { return (make || window_) ? &Window() : nullptr; });
   const auto forward = [this](QAction* action, void (TMainForm::*handler)()) {
     QObject::connect(action, &QAction::triggered, &tray_.PopupMenu(),
@@ -35,6 +37,7 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
   // The icon is in the tray before the settings window's creation handler runs.
   tray_.Show();
   RunHandler(app_, [this] { form_.FormCreate(); });
+  Trace("start-up", QStringLiteral("done"));
 
   // No tray to show the icon (none yet, or none at all): the settings window
   // shows that Tessary runs and lets the user reach its settings and end it.
@@ -50,6 +53,11 @@ MainWindow& Program::Window() {
     window_->HideWhenMinimized = [this] { return tray_.Available(); };
   }
   return *window_;
+}
+
+void Program::WatchNetwork(INetworkWatch& watch) {
+  settled_.reset();
+  settled_ = std::make_unique<TSettledCheck>(form_, interfaces_, watch, settleTimer_);
 }
 
 int Program::Run() {

@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 #include "QtServices.h"
 #include "Services.h"
+#include "SettledCheck.h"
 #include "TrayIcon.h"
 #include "main.h"
 #include "printerPanel.h"
@@ -42,6 +43,10 @@ class Program {
   // The message loop; returns when the settings window closes or the program
   // is told to terminate. Nothing is written here.
   int Run();
+  // From now on, checks once the network settles after each notice of
+  // `watch`, on top of the interval. Notices that waited during start-up are
+  // looked at then.
+  void WatchNetwork(INetworkWatch& watch);
 
   [[nodiscard]] Application& App() { return app_; }
   [[nodiscard]] TrayIcon& Tray() { return tray_; }
@@ -60,6 +65,9 @@ class Program {
   TimerBackend timer_;
   NoticeWindow notice_;
   TMainForm form_;
+  IInterfaceSource& interfaces_;
+  TimerBackend settleTimer_;
+  std::unique_ptr<TSettledCheck> settled_;
   std::unique_ptr<MainWindow> window_;
 };
 

@@ -13,6 +13,8 @@
 #include "LinuxSettingsFolders.h"
 #include "LocaleSettings.h"
 #include "Locale.h"
+#include "NetlinkNotices.h"
+#include "NetworkWatch.h"
 #include "Program.h"
 #include "QelVersion.h"
 #include "SecondStart.h"
@@ -61,6 +63,8 @@ int main(int argc, char* argv[]) {
   tessary::LinuxInterfaceSource interfaces;
   tessary::CupsPrinterService printers;
   tessary::LinuxSettingsFolders settingsFolders;
+  tessary::NetlinkNotices netlink;
+  tessary::qt::NetworkWatch network(netlink.Fd(), [&netlink] { return netlink.Drain(); });
 
   tessary::qt::Program program(
       interfaces, printers,
@@ -68,6 +72,7 @@ int main(int argc, char* argv[]) {
            [] { return QCoreApplication::applicationFilePath().toStdString(); }),
        {},
        &settingsFolders});
+  program.WatchNetwork(network);
   std::optional<QSocketNotifier> requests;
   if (instance && instance->ListenSocket() >= 0) {
     requests.emplace(instance->ListenSocket(), QSocketNotifier::Read);

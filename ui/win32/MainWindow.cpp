@@ -125,6 +125,8 @@ TMainWindow::TMainWindow(HINSTANCE instance, const Services& services)
 TMainWindow::~TMainWindow() {
   // The model goes first: nothing may show into controls that are gone.
   timerEdit_.reset();
+  settled_.reset();
+  settleTimer_.reset();
   form_.reset();
   timer_.reset();
   tray_.reset();
@@ -136,6 +138,12 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::FormCreate() {
   Forward([this] { form_->FormCreate(); });
+  // Watched from the end of start-up on; a change before is looked at then.
+  if (services_.network && !settled_) {
+    settleTimer_ = std::make_unique<TWinTimerBackend>(window_, TWinTimerBackend::kTimerId + 1);
+    settled_ = std::make_unique<TSettledCheck>(*form_, services_.interfaces, *services_.network,
+                                               *settleTimer_);
+  }
 }
 
 void TMainWindow::CreateControls() {
@@ -286,6 +294,7 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (timer_ && timer_->HandleTimer(wParam)) return 0;
+      if (settleTimer_ && settleTimer_->HandleTimer(wParam)) return 0;
       break;
     case TWinTrayIcon::kCallbackMessage:
       if (tray_) tray_->HandleCallback(lParam);

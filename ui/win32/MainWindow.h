@@ -8,6 +8,7 @@
 
 #include "Errors.h"
 #include "NumEdit.h"
+#include "SettledCheck.h"
 #include "TrayIcon.h"
 #include "WinApplication.h"
 #include "Win32Util.h"
@@ -33,6 +34,9 @@ class TMainWindow : public IMainWindow {
     std::function<std::string()> fileVersion;
     // Where the settings file may live; unset: always beside the executable.
     ISettingsFolders* settingsFolders = nullptr;
+    // Notices of network changes, checked once the network settles (after
+    // start-up); unset: the interval alone.
+    INetworkWatch* network = nullptr;
   };
 
   TMainWindow(HINSTANCE instance, const Services& services);
@@ -41,6 +45,7 @@ class TMainWindow : public IMainWindow {
   TMainWindow& operator=(const TMainWindow&) = delete;
 
   // FormCreate, at its event boundary: a failure goes to the error display.
+  // Then watches the network, when there is a watch.
   void FormCreate();
 
   [[nodiscard]] HWND Handle() const override { return window_; }
@@ -126,6 +131,8 @@ class TMainWindow : public IMainWindow {
   std::unique_ptr<TWinTrayIcon> tray_;
   std::unique_ptr<TWinTimerBackend> timer_;
   std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TWinTimerBackend> settleTimer_;
+  std::unique_ptr<TSettledCheck> settled_;
   std::unique_ptr<TWinNumEdit> timerEdit_;
 };
 

@@ -13,6 +13,7 @@
 #include "WinApplication.h"
 #include "WinLocale.h"
 #include "WinModule.h"
+#include "WinNetworkWatch.h"
 #include "WinSettingsFolders.h"
 #include "WinText.h"
 #include "WinVersion.h"
@@ -35,10 +36,11 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.
   notice.SetCursorHook([&app] { return app.SetCursorIfBusy(); });
+  win::TWinNetworkWatch network;
   ui::TMainWindow mainWindow(instance, {interfaces, printers, notice, app, [] {
                                           return win::ReadVersionEntry(win::ExecutablePath(),
                                                                        "FileVersion");
-                                        }, &settingsFolders});
+                                        }, &settingsFolders, &network});
   app.SetMainWindow(&mainWindow);
   // A later start's request runs "Settings", as the tray menu does.
   single.Listen(instance, [&] { RunHandler(app, [&] { mainWindow.Form().Settings1Click(); }); });

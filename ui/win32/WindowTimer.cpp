@@ -6,7 +6,7 @@ namespace tessary::ui {
 
 void TWinTimerBackend::Start(std::uint32_t intervalMs) {
   // SetTimer on a running id restarts its count.
-  if (!SetTimer(owner_, kTimerId, intervalMs, nullptr)) {
+  if (!SetTimer(owner_, id_, intervalMs, nullptr)) {
     running_ = false;
     throw Error("Not enough timers available");
   }
@@ -15,12 +15,12 @@ void TWinTimerBackend::Start(std::uint32_t intervalMs) {
 
 void TWinTimerBackend::Stop() {
   if (!running_) return;
-  KillTimer(owner_, kTimerId);
+  KillTimer(owner_, id_);
   running_ = false;
 }
 
 bool TWinTimerBackend::HandleTimer(WPARAM id) {
-  if (id != kTimerId) return false;
+  if (id != id_) return false;
   if (running_ && onTick_) onTick_();
   return true;
 }

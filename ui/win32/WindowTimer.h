@@ -13,7 +13,7 @@ class TWinTimerBackend : public ITimerBackend {
  public:
   static constexpr UINT_PTR kTimerId = 1;
 
-  explicit TWinTimerBackend(HWND owner) : owner_(owner) {}
+  explicit TWinTimerBackend(HWND owner, UINT_PTR id = kTimerId) : owner_(owner), id_(id) {}
   ~TWinTimerBackend() override { Stop(); }
   TWinTimerBackend(const TWinTimerBackend&) = delete;
   TWinTimerBackend& operator=(const TWinTimerBackend&) = delete;
@@ -28,6 +28,7 @@ class TWinTimerBackend : public ITimerBackend {
 
  private:
   HWND owner_;
+  UINT_PTR id_;
   bool running_ = false;
   std::function<void()> onTick_;
 };
