@@ -11,6 +11,7 @@
 #include "CoreHarness.h"
 #include "IniFile.h"
 #include "IniText.h"
+#include "LatinCodePage.h"
 
 namespace tessary::test {
 namespace {
@@ -134,42 +135,7 @@ TEST(Utf16Settings, WriteKeepsTheEncodingAndEveryOtherLine) {
   }
 }
 
-// A file that is not UTF-8 in the system's code page. The stand-in code page
-// is Latin-1 without 0x81 and 0x8D, like Windows-1252's unassigned bytes.
-std::string DecodeLatin(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x81 || b == 0x8D) {
-      AppendEscapedByte(text, b);
-    } else if (b < 0x80) {
-      text += c;
-    } else {
-      text += static_cast<char>(0xC0 | (b >> 6));
-      text += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return text;
-}
-
-std::optional<std::string> EncodeLatin(std::string_view utf8) {
-  std::string bytes;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      bytes += utf8[i];
-    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
-      const auto c = static_cast<unsigned char>(((b & 0x03) << 6) | (utf8[++i] & 0x3F));
-      if (c == 0x81 || c == 0x8D) return std::nullopt;
-      bytes += static_cast<char>(c);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return bytes;
-}
-
-constexpr CodePage kLatin{&DecodeLatin, &EncodeLatin};
+using fake::kLatin;
 
 TEST(CodePageSettings, DecodeAndEncode) {
   struct Case {
