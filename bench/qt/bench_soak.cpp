@@ -41,7 +41,11 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-long HeapInUseKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+// Large blocks are mapped apart from the arenas and counted apart.
+long HeapInUseKiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 // One kind's soak, in this process, on the desktop the parent set up.
 int Soak(const std::string& kind, int switches, int argc, char** argv) {
@@ -71,9 +75,11 @@ int Soak(const std::string& kind, int switches, int argc, char** argv) {
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
       interfaces.entries = {done % 2 == 0 ? work : home};
-      const std::size_t before = printers.setCalls.size();
+      // The fake's record of switches is emptied each time, or its growth
+      // (a string per switch) would be the soak's own.
+      printers.setCalls.clear();
       program.Tray().ForcedNetworkCheck1->trigger();
-      if (printers.setCalls.size() != before + 1) {
+      if (printers.setCalls.size() != 1) {
         std::printf("%-8s switch %d did not happen\n", kind.c_str(), done + 1);
         code = 1;
         QCoreApplication::exit(1);
