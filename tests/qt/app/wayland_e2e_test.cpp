@@ -105,9 +105,12 @@ class WaylandEndToEnd : public ::testing::Test {
                   "link set " + ns_->LinkName('b') + " up"});
     desk_.emplace(dir_->Path());
     // Tessary's settings file lives beside it: a folder the user can write.
+    // The clicking tool goes there too: the build tree may be where the user
+    // cannot reach (a clone in root's home).
     app_ = desk_->UserFolder("app");
     fs::create_directories(app_);
     fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
+    fs::copy_file(TESSARY_WAYLAND_CLICK, app_ / "wayland-click");
     testkit::MustRun({"chown", "-R", "nobody:", app_.string()});
   }
 
@@ -236,9 +239,10 @@ TEST_F(WaylandEndToEnd, ALeftClickOnTheIconOpensTheMenuThroughTheTrayAndNoStrayW
                                        "type='method_call',interface='com.canonical.dbusmenu'"}),
                         asked);
     ASSERT_TRUE(desk::WaitUntil(5s, [&] { return Contains(ReadFile(asked), "NameAcquired"); }));
-    desk::Child click(desk_->AsUser({TESSARY_WAYLAND_CLICK, "16", "15"}), dir_->Path() / "click.log");
+    const fs::path clickLog = dir_->Path() / "click.log";
+    desk::Child click(desk_->AsUser({(app_ / "wayland-click").string(), "16", "15"}), clickLog);
     EXPECT_TRUE(desk::WaitUntil(5s, [&] { return Contains(ReadFile(asked), "member=AboutToShow"); }))
-        << "the tray did not open the menu";
+        << "the tray did not open the menu; the click: " << ReadFile(clickLog);
     std::this_thread::sleep_for(500ms);
     desk_->Screenshot(ScreenshotFolder() / "wayland-menu.png");
     EXPECT_TRUE(desk_->Windows().empty()) << "a window opened";
