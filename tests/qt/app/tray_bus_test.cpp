@@ -13,6 +13,7 @@
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "TrayIcon.h"
@@ -40,11 +41,15 @@ class TrayOnTheBus : public ::testing::Test {
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
       GTEST_SKIP() << "dbus-daemon is not installed";
-    // The bus ends with the test, even when it crashes.
+    // The bus ends with the test, even when it crashes; its socket lives in a
+    // folder of the test's own, so a killed daemon leaves nothing in /tmp.
+    ASSERT_TRUE(folder_.isValid());
     daemon_.start(QStringLiteral("setpriv"),
                   {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), QStringLiteral("--"),
                    QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
-                   QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+                   QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                   QStringLiteral("--address=unix:path=") + folder_.filePath(QStringLiteral("bus")),
+                   QStringLiteral("--print-address")});
     ASSERT_TRUE(daemon_.waitForStarted(5000));
     ASSERT_TRUE(daemon_.waitForReadyRead(5000));
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -62,12 +67,15 @@ class TrayOnTheBus : public ::testing::Test {
     };
   }
   void TearDown() override {
+    // Named connections outlive the test; the next test's would be this dead one.
+    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
     daemon_.kill();
     daemon_.waitForFinished();
   }
 
   QDBusConnection Connect(const QString& name) {
     QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+    names_.push_back(name);
     EXPECT_TRUE(bus.isConnected());
     return bus;
   }
@@ -77,8 +85,10 @@ class TrayOnTheBus : public ::testing::Test {
     ASSERT_TRUE(desk.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
   }
 
+  QTemporaryDir folder_;
   QProcess daemon_;
   QString address_;
+  QStringList names_;
   FakeService watcher_;
   FakeService notifications_;
   QString registered_;
