@@ -73,6 +73,23 @@ WaylandDesk::WaylandDesk(const fs::path& folder) : folder_(folder), run_(folder 
             "window#waybar { background: #1f2a36; color: #ffffff; }\n"
             "#tray { padding: 0 6px; }\n");
 
+  // A sanitizer build keeps its options across the user change. The leak
+  // suppressions file is copied where the user can read it: the source tree
+  // may be in a folder only root enters, and an unreadable file ends the run.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (!value) continue;
+    std::string options = value;
+    std::smatch m;
+    if (std::regex_search(options, m, std::regex("suppressions=([^: ]+)"))) {
+      const fs::path copy = folder_ / (std::string(name) + ".supp");
+      fs::copy_file(m[1].str(), copy, fs::copy_options::overwrite_existing);
+      fs::permissions(copy, fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+      options = m.prefix().str() + "suppressions=" + copy.string() + m.suffix().str();
+    }
+    sanitizerEnv_.push_back(std::string(name) + "=" + options);
+  }
+
   bus_.emplace(AsUser({"dbus-daemon", "--session", "--address=unix:path=" + (run_ / "bus").string(),
                        "--nofork", "--nopidfile", "--nosyslog"}),
                folder_ / "dbus.log");
@@ -120,9 +137,7 @@ std::vector<std::string> WaylandDesk::AsUser(const std::vector<std::string>& arg
                                "XDG_CURRENT_DESKTOP=sway", "LC_ALL=C.UTF-8",
                                // No accessibility bus or settings daemon started on demand.
                                "NO_AT_BRIDGE=1", "GTK_A11Y=none", "GSETTINGS_BACKEND=memory"};
-  // A sanitizer build keeps its options (the leak suppressions) across the user change.
-  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-    if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
+  out.insert(out.end(), sanitizerEnv_.begin(), sanitizerEnv_.end());
   if (!waylandDisplay_.empty()) out.push_back("WAYLAND_DISPLAY=" + waylandDisplay_);
   if (!swaySocket_.empty()) out.push_back("SWAYSOCK=" + swaySocket_);
   out.insert(out.end(), env.begin(), env.end());

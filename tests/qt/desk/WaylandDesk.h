@@ -74,6 +74,7 @@ class WaylandDesk {
   gid_t gid_ = 0;
   std::string waylandDisplay_;
   std::string swaySocket_;
+  std::vector<std::string> sanitizerEnv_;
   std::optional<Child> bus_;
   std::optional<Child> sway_;
   std::optional<Child> tray_;
