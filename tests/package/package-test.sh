@@ -87,7 +87,8 @@ if grep -q '^/usr/share/tessary/' "$out/files"; then fail "the per-user autostar
 
 step "lintian"
 # Errors fail; warnings and notes are listed.
-lintian --fail-on error --tag-display-limit 0 --display-info "$deb" | tee "$out/lintian.log" || fail "lintian reports errors"
+# lintian leaves its MLDBM caches in the temporary folder: give it ours.
+TMPDIR=$tmp lintian --fail-on error --tag-display-limit 0 --display-info "$deb" | tee "$out/lintian.log" || fail "lintian reports errors"
 
 step "apt-get install ./$(basename "$deb")"
 if dpkg-query -W -f='${Status}' tessary 2>/dev/null | grep -q 'install ok installed'; then
