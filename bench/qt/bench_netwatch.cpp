@@ -27,12 +27,7 @@ using namespace tessary;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testkit::ReadFile;
 
 }  // namespace
 
@@ -56,9 +51,7 @@ int main(int argc, char* argv[]) {
   cups.SetServerDefault("HomeInkjet");
   desk::VirtualDesk desk(dir.Path());
   testkit::NetNamespace ns;
-  const std::string link = ns.LinkName('a');
-  ns.IpBatch({"link add " + link + " type veth peer name " + ns.LinkName('b'), "link set " + link + " up",
-              "link set " + ns.LinkName('b') + " up"});
+  const std::string link = ns.AddVethPair();
 
   const fs::path app = dir.Path() / "app";
   fs::create_directories(app);
@@ -70,8 +63,8 @@ int main(int argc, char* argv[]) {
   desk::Child tessary({"ip", "netns", "exec", ns.Name(), "env", "TESSARY_TRACE=1", "QT_QPA_PLATFORM=xcb",
                        (app / "Tessary").string()},
                       trace);
-  if (!desk::WaitUntil(20s, [&] { return ReadText(trace).find("start-up: done\n") != std::string::npos; })) {
-    std::cerr << "Tessary did not start\n" << ReadText(trace);
+  if (!desk::WaitUntil(20s, [&] { return ReadFile(trace).find("start-up: done\n") != std::string::npos; })) {
+    std::cerr << "Tessary did not start\n" << ReadFile(trace);
     return 1;
   }
 
@@ -88,12 +81,12 @@ int main(int argc, char* argv[]) {
     const auto start = std::chrono::steady_clock::now();
     ns.IpBatch(batch);
     const bool changed = desk::WaitUntil(10s, [&] {
-      return ReadText(cups.UserOptions()).find("Default " + printer + "\n") != std::string::npos;
+      return ReadFile(cups.UserOptions()).find("Default " + printer + "\n") != std::string::npos;
     });
     const double elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!changed) {
-      std::cerr << printer << " did not become the default\n" << ReadText(trace);
+      std::cerr << printer << " did not become the default\n" << ReadFile(trace);
       return 1;
     }
     ms.push_back(elapsed);

@@ -39,12 +39,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testkit::ReadFile;
 
 // The default as `lpstat -d` reports it; nullopt for "no system default
 // destination" and for its complaints about LPDEST or PRINTER.

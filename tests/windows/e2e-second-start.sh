@@ -6,26 +6,8 @@
 #   e2e-second-start.sh STATE TESSARY_EXE WINTOOL_EXE
 set -euo pipefail
 state=${1:?} tessary=${2:?} wintool=${3:?}
-here=$(cd "$(dirname "$0")" && pwd)
-run() { bash "$here/../fixtures/wine-run.sh" "$state" "$@"; }
-export DISPLAY=$(cat "$state/display")
-
-work=$(mktemp -d "$state/second.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.5
-  done
-}
-default_is() { [ "$(run "$wintool" default | tr -d '\r')" = "$1" ]; }
+work_tag=second kill_signal=KILL
+source "$(dirname "$0")/e2e-common.sh"
 fail() { echo "$*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 # Two copies; each one's "Work" profile matches the loopback line, names its

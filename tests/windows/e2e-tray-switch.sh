@@ -6,26 +6,7 @@
 #   e2e-tray-switch.sh STATE TESSARY_EXE WINTOOL_EXE OUT_DIR
 set -euo pipefail
 state=${1:?} tessary=${2:?} wintool=${3:?} out=${4:?}
-here=$(cd "$(dirname "$0")" && pwd)
-run() { bash "$here/../fixtures/wine-run.sh" "$state" "$@"; }
-export DISPLAY=$(cat "$state/display")
-
-work=$(mktemp -d "$state/e2e.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.5
-  done
-}
-default_is() { [ "$(run "$wintool" default | tr -d '\r')" = "$1" ]; }
+source "$(dirname "$0")/e2e-common.sh"
 
 # Start from "Office"; the Work profile matches the loopback line and names Home_Laser.
 run "$wintool" set-default Office

@@ -293,6 +293,13 @@ void CupsDaemon::WriteConfiguration() {
             "</Policy>\n");
 }
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::string CupsDaemon::ErrorLog() const {
   std::ifstream log(dir_.Path() / "log" / "error_log");
   std::stringstream text;
@@ -438,6 +445,17 @@ void NetNamespace::IpBatch(const std::vector<std::string>& lines) const {
   for (const auto& line : lines) text += line + "\n";
   WriteFile(dir.Path() / "commands", text);
   MustRun({"ip", "-n", name_, "-batch", (dir.Path() / "commands").string()});
+}
+
+std::string NetNamespace::AddVethPair(const std::string& address) const {
+  const std::string a = LinkName('a');
+  const std::string b = LinkName('b');
+  std::vector<std::string> lines{"link add " + a + " type veth peer name " + b};
+  if (!address.empty()) lines.push_back("addr add " + address + " brd + dev " + a);
+  lines.push_back("link set " + a + " up");
+  lines.push_back("link set " + b + " up");
+  IpBatch(lines);
+  return a;
 }
 
 void NetNamespace::RunInside(const std::function<void()>& fn) const {

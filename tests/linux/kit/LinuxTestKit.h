@@ -26,6 +26,8 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& argv);
 // Like RunTool, but fails (throws std::runtime_error) unless the exit status is 0.
 std::string MustRun(const std::vector<std::string>& argv);
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 // Why real parts cannot be used on this machine, or empty when they can.
 std::string CupsUnavailableReason();
@@ -114,6 +116,9 @@ class NetNamespace {
   std::string Ip(const std::vector<std::string>& args) const;
   // Runs the lines as one `ip -n NAME -batch FILE` (one command per line).
   void IpBatch(const std::vector<std::string>& lines) const;
+  // A veth pair LinkName('a')–LinkName('b'), both up, with `address` (CIDR,
+  // with its broadcast) on the first when given; returns the first's name.
+  std::string AddVethPair(const std::string& address = {}) const;
   // Runs `fn` on a thread that has entered the namespace; rethrows its failure.
   void RunInside(const std::function<void()>& fn) const;
 

@@ -27,12 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desk::WindowId;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testkit::ReadFile;
 
 std::string WithoutCR(std::string text) {
   std::erase(text, '\r');
@@ -48,12 +43,7 @@ int LinesStartingWith(const std::string& text, const std::string& start) {
   return count;
 }
 
-fs::path ScreenshotFolder() {
-  const char* env = std::getenv("TESSARY_SCREENSHOTS");
-  fs::path folder = env && *env ? fs::path(env) : fs::current_path() / "screenshots";
-  fs::create_directories(folder);
-  return folder;
-}
+using desk::ScreenshotFolder;
 
 class TrayEndToEnd : public ::testing::Test {
  protected:
@@ -69,10 +59,7 @@ class TrayEndToEnd : public ::testing::Test {
     cups_->SetServerDefault("HomeInkjet");
     desk_.emplace(dir_->Path(), TrayFromTheStart());
     ns_.emplace();
-    const std::string link = ns_->LinkName('a');
-    ns_->IpBatch({"link add " + link + " type veth peer name " + ns_->LinkName('b'),
-                  "addr add 192.0.2.10/24 brd + dev " + link, "link set " + link + " up",
-                  "link set " + ns_->LinkName('b') + " up"});
+    ns_->AddVethPair("192.0.2.10/24");
     app_ = dir_->Path() / "app";
     fs::create_directories(app_);
     fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");

@@ -25,12 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testkit::ReadFile;
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -52,9 +47,7 @@ class NetworkChangeEndToEnd : public ::testing::Test {
     cups_->SetServerDefault("HomeInkjet");
     desk_.emplace(dir_->Path());
     ns_.emplace();
-    link_ = ns_->LinkName('a');
-    ns_->IpBatch({"link add " + link_ + " type veth peer name " + ns_->LinkName('b'),
-                  "link set " + link_ + " up", "link set " + ns_->LinkName('b') + " up"});
+    link_ = ns_->AddVethPair();
     const fs::path app = dir_->Path() / "app";
     fs::create_directories(app);
     fs::copy_file(TESSARY_EXECUTABLE, app / "Tessary");
@@ -79,7 +72,7 @@ class NetworkChangeEndToEnd : public ::testing::Test {
     dir_.reset();
   }
 
-  [[nodiscard]] std::string Trace() const { return ReadText(dir_->Path() / "trace.log"); }
+  [[nodiscard]] std::string Trace() const { return ReadFile(dir_->Path() / "trace.log"); }
   [[nodiscard]] int Switches() const { return Count(Trace(), "notice: Switching to printer "); }
   [[nodiscard]] static bool DefaultIs(const std::string& printer) {
     return testkit::RunTool({"lpstat", "-d"}).out.find(": " + printer + "\n") != std::string::npos;

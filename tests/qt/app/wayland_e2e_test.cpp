@@ -32,19 +32,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desk::SwayWindow;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testkit::ReadFile;
 
-fs::path ScreenshotFolder() {
-  const char* env = std::getenv("TESSARY_SCREENSHOTS");
-  fs::path folder = env && *env ? fs::path(env) : fs::current_path() / "screenshots";
-  fs::create_directories(folder);
-  return folder;
-}
+using desk::ScreenshotFolder;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -99,10 +89,7 @@ class WaylandEndToEnd : public ::testing::Test {
     cups_->AddPrinter("WorkLaser");
     cups_->SetServerDefault("HomeInkjet");
     ns_.emplace();
-    const std::string link = ns_->LinkName('a');
-    ns_->IpBatch({"link add " + link + " type veth peer name " + ns_->LinkName('b'),
-                  "addr add 192.0.2.10/24 brd + dev " + link, "link set " + link + " up",
-                  "link set " + ns_->LinkName('b') + " up"});
+    ns_->AddVethPair("192.0.2.10/24");
     desk_.emplace(dir_->Path());
     // Tessary's settings file lives beside it: a folder the user can write.
     // The clicking tool goes there too: the build tree may be where the user

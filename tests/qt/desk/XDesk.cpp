@@ -233,6 +233,13 @@ std::optional<Rect> FrameGeometry(const WindowId& window) {
   return Rect{*x, *y, *width, *height};
 }
 
+fs::path ScreenshotFolder() {
+  const char* env = std::getenv("TESSARY_SCREENSHOTS");
+  fs::path folder = env && *env ? fs::path(env) : fs::current_path() / "screenshots";
+  fs::create_directories(folder);
+  return folder;
+}
+
 bool Screenshot(const WindowId& window, const fs::path& file) {
   return RunTool({"import", "-window", window, file.string()}).status == 0;
 }

@@ -93,5 +93,8 @@ struct Rect {
 std::optional<Rect> FrameGeometry(const WindowId& window);
 // Saves the window's contents as an image (ImageMagick's import).
 bool Screenshot(const WindowId& window, const std::filesystem::path& file);
+// Where pictures of the desktop go: $TESSARY_SCREENSHOTS, else screenshots/
+// in the current folder; made when missing.
+std::filesystem::path ScreenshotFolder();
 
 }  // namespace tessary::desk
