@@ -13,10 +13,13 @@
 #include <thread>
 #include <utility>
 
-// libcups reads one header line per call of this (it lists it among its
-// exported symbols); its public httpUpdate reads every line there is, with
-// no bound on how many.
+// Two functions libcups exports for its own tools (its symbols file lists
+// them): one header line read per call of _httpUpdate, where the public
+// httpUpdate reads every line there is, with no bound on how many; and the
+// encryption handshake on a connection made already, where the public
+// functions make a new connection for it, out of reach of the watchdog.
 extern "C" int _httpUpdate(http_t* http, http_status_t* status);
+extern "C" int _httpTLSStart(http_t* http);
 
 namespace tessary::cups {
 
@@ -161,23 +164,25 @@ Answer Call::Connect() {
   const std::unique_ptr<http_addrlist_t, AddressesDeleter> addresses(Resolve(host, port, deadline_));
   if (!addresses) return Failure(Answer::Kind::Unreachable);
 
-  // The upgrade to encryption comes once the connection is watched; only
-  // encryption from the first byte on (https) is part of connecting.
-  const http_encryption_t wanted = cupsEncryption();
-  const http_encryption_t first = wanted == HTTP_ENCRYPTION_REQUIRED ? HTTP_ENCRYPTION_IF_REQUESTED : wanted;
-  http_.reset(httpConnect2(host.c_str(), port, addresses.get(), AF_UNSPEC, first, 1, 0, nullptr));
+  http_.reset(httpConnect2(host.c_str(), port, addresses.get(), AF_UNSPEC, cupsEncryption(), 1, 0, nullptr));
   if (!http_) return Failure(Answer::Kind::Unreachable);
+  // Encryption starts once the connection is watched: the connection is
+  // made plain, then encrypted from its first byte (https, port 443) or
+  // upgraded ("Encryption Required").
+  const http_encryption_t wanted = httpGetEncryption(http_.get());
+  httpEncryption(http_.get(), HTTP_ENCRYPTION_IF_REQUESTED);
   // libcups waits at least 10 s for each step of the encryption handshake,
   // and asks the callback before giving up only when given as long.
   const double seconds = std::max(10.0, std::chrono::duration<double>(deadline_ - Clock::now()).count());
   httpSetTimeout(http_.get(), seconds, KeepWaiting, &deadline_);
-  int cancel = 0;
   const auto left = Left(deadline_);
-  if (left == 0ms || httpReconnect2(http_.get(), static_cast<int>(left.count()), &cancel) != 0)
+  if (left == 0ms || httpReconnect2(http_.get(), static_cast<int>(left.count()), nullptr) != 0)
     return Failure(Answer::Kind::Unreachable);
   watchdog_->Watch(httpGetFd(http_.get()));
   remote_ = !httpAddrLocalhost(httpGetAddress(http_.get()));
   if (wanted == HTTP_ENCRYPTION_REQUIRED) return Upgrade();
+  if (wanted == HTTP_ENCRYPTION_ALWAYS && _httpTLSStart(http_.get()) != 0)
+    return Failure(Answer::Kind::Unreachable);
   return {Answer::Kind::Answered, nullptr, {}};
 }
 

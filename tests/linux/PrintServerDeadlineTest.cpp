@@ -2,8 +2,12 @@
 // stand-in server on loopback): each call works when the server answers in
 // time, and otherwise ends within its deadline with a message naming the
 // server, holding no more memory than a large listing needs.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include "Errors.h"
 #include "FakeIppServer.h"
 #include "LinuxTestKit.h"
+#include "RealParts.h"
 
 namespace tessary {
 namespace {
@@ -26,6 +31,20 @@ namespace {
 using namespace std::chrono_literals;
 using testkit::FakeIppServer;
 using Behaviour = FakeIppServer::Behaviour;
+
+// The first IPv4 name server of /etc/resolv.conf, as the resolver takes it
+// (none: this machine's own); empty when the first is not IPv4.
+std::string NameServer() {
+  std::ifstream conf("/etc/resolv.conf");
+  for (std::string line; std::getline(conf, line);) {
+    if (line.rfind("nameserver", 0) != 0) continue;
+    const std::string address = line.substr(line.find_first_not_of(" \t", 10));
+    const std::string first = address.substr(0, address.find_first_of(" \t"));
+    in_addr parsed{};
+    return inet_pton(AF_INET, first.c_str(), &parsed) == 1 ? first : std::string();
+  }
+  return "127.0.0.1";
+}
 
 // The process's peak resident memory in KiB since the last reset.
 long PeakKiB() {
@@ -118,16 +137,19 @@ TEST_F(PrintServerDeadlineTest, MisbehavingServersCostTheDeadlineAtMost) {
     std::chrono::milliseconds delay;
     const char* encryption;
     std::string error;  // after "The print server <name>"
-    bool atOnce;        // well before the deadline
+    bool atOnce;        // whatever the deadline
   };
   const Case cases[] = {
       {"slower than the deadline", Behaviour::Answer, 4s, "", late, false},
       {"dripping one byte every 0.5 s", Behaviour::Drip, 0ms, "", late, false},
       {"silent, encryption required", Behaviour::Silent, 0ms, "Required", late, false},
+      {"silent, encryption from the first byte", Behaviour::Silent, 0ms, "Always", late, false},
       {"silent after agreeing to encrypt", Behaviour::SilentTls, 0ms, "Required", late, false},
       {"endless chunks", Behaviour::EndlessChunks, 0ms, "", " refused the request: The answer is too large.", true},
       {"endless header lines", Behaviour::EndlessHeaders, 0ms, "", " could not be reached", true},
       {"asking for a password", Behaviour::AskPassword, 0ms, "", " asks for a password.", true},
+      {"asking for encryption it has not", Behaviour::AskEncryption, 0ms, "",
+       " refused the request: Encryption is not supported.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,9 +158,8 @@ TEST_F(PrintServerDeadlineTest, MisbehavingServersCostTheDeadlineAtMost) {
                           .delay = c.delay,
                           .behaviour = c.behaviour});
     testkit::UseCupsServer(server.Address(), c.encryption);
-    // A password is asked for at once whatever the deadline: the real one shows it.
-    CupsPrinterService service(c.behaviour == Behaviour::AskPassword ? CupsPrinterService::kDeadline
-                                                                     : kDeadline);
+    // What ends at once does so with the real deadline, by the bounds alone.
+    CupsPrinterService service(c.atOnce ? CupsPrinterService::kDeadline : kDeadline);
     const std::string expected = "The print server " + server.Address() + c.error;
     const auto bound = c.atOnce ? 5s : kDeadline + 3s;
 
@@ -160,6 +181,40 @@ TEST_F(PrintServerDeadlineTest, MisbehavingServersCostTheDeadlineAtMost) {
     std::cout << c.what << ": list " << list.seconds << " s, default " << def.seconds << " s, switch "
               << set.seconds << " s, peak memory +" << grown / 1024 << " MiB\n";
   }
+}
+
+// A name service that does not answer, as when the network has just
+// changed: the name server's questions go to a socket that never answers
+// (a loopback name server) or to a link with no one at its end, in a
+// network namespace of the test's own. Resolving the server's name costs
+// the deadline at most.
+TEST_F(PrintServerDeadlineTest, AnUnansweredNameLookupCostsTheDeadlineAtMost) {
+  TESSARY_NEED_REAL_PARTS(testkit::NetnsUnavailableReason());
+  const std::string nameServer = NameServer();
+  if (nameServer.empty()) GTEST_SKIP() << "the first name server of /etc/resolv.conf is not IPv4";
+  testkit::NetNamespace ns;
+  ns.Ip({"link", "set", "lo", "up"});
+  const bool loopback = nameServer.rfind("127.", 0) == 0;
+  if (!loopback) ns.Ip({"route", "add", nameServer + "/32", "dev", ns.AddVethPair()});
+
+  Outcome outcome;
+  ns.RunInside([&] {
+    int swallower = -1;
+    if (loopback) {
+      swallower = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(53);
+      inet_pton(AF_INET, nameServer.c_str(), &address.sin_addr);
+      ASSERT_EQ(::bind(swallower, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    testkit::UseCupsServer("printers.example:631");
+    CupsPrinterService service(1500ms);
+    outcome = RunCall([&](Outcome&) { (void)service.ListPrinters(); }, 5s);
+    if (swallower >= 0) ::close(swallower);
+  });
+  EXPECT_EQ(outcome.error, "The print server printers.example:631 did not answer within 1.5 seconds.");
+  std::cout << "unanswered name lookup: list " << outcome.seconds << " s\n";
 }
 
 }  // namespace

@@ -286,6 +286,11 @@ void FakeIppServer::Serve(int fd) {
                       "Content-Length: 0\r\n\r\n"))
           return;
         break;
+      case Behaviour::AskEncryption:
+        if (!Send(fd, "HTTP/1.1 426 Upgrade Required\r\nUpgrade: TLS/1.2,HTTP/1.1\r\n"
+                      "Connection: Upgrade\r\nContent-Length: 0\r\n\r\n"))
+          return;
+        break;
       case Behaviour::EndlessHeaders: {
         if (!Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n")) return;
         std::string lines;

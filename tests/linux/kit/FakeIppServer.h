@@ -41,6 +41,7 @@ class FakeIppServer {
     Silent,         // reads what comes, never writes a byte
     SilentTls,      // agrees to the client's TLS upgrade, then never answers its hello
     AskPassword,    // 401 with a Basic challenge
+    AskEncryption,  // 426 to every request, and no encryption to upgrade to
   };
 
   struct Options {
