@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -272,6 +273,14 @@ Answer Call::Exchange(const Ipp& request, bool& upgradeWanted) {
   }
 
   std::string bytes;
+  // An answer that says its size is refused at once when too large, and
+  // otherwise read into room made for it once.
+  if (const char* length = httpGetField(http, HTTP_FIELD_CONTENT_LENGTH); length && *length) {
+    const off_t size = httpGetLength2(http);
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxAnswerBytes)
+      return Failure(Answer::Kind::Refused, "The answer is too large.");
+    bytes.reserve(static_cast<std::size_t>(size));
+  }
   std::array<char, 32768> chunk;
   for (;;) {
     const ssize_t count = httpRead2(http, chunk.data(), chunk.size());
