@@ -1,7 +1,7 @@
 // Tessary: keeps the user's default printer in step with the network.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -73,13 +73,17 @@ int main(int argc, char* argv[]) {
        {},
        &settingsFolders});
   program.WatchNetwork(network);
-  std::optional<QSocketNotifier> requests;
+  std::optional<tessary::qt::SocketWatch> requests;
   if (instance && instance->ListenSocket() >= 0) {
-    requests.emplace(instance->ListenSocket(), QSocketNotifier::Read);
-    QObject::connect(&*requests, &QSocketNotifier::activated, [&] {
-      if (const auto request = instance->Accept())
-        tessary::qt::ShowSettingsFor(program, request->activationToken);
-    });
+    requests.emplace([&] { return instance->Sockets(); },
+                     [&](int fd) {
+                       const auto request = instance->Serve(fd);
+                       if (!request) return;
+                       // Shown from the message loop, once the watch is up to date.
+                       QTimer::singleShot(0, [&program, token = request->activationToken] {
+                         tessary::qt::ShowSettingsFor(program, token);
+                       });
+                     });
   }
   const int code = program.Run();
   // From here on later starts wait for this one to end, then run themselves.
