@@ -749,18 +749,26 @@ struct BoxOrder {
 };
 BoxOrder g_order;
 
+bool IsOpenBox(HWND window) {
+  wchar_t className[8];
+  GetClassNameW(window, className, 8);
+  return lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window);
+}
+
+BOOL CALLBACK FirstOpenBox(HWND window, LPARAM found) {
+  if (!IsOpenBox(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+BOOL CALLBACK CountOpenBoxes(HWND window, LPARAM count) {
+  if (IsOpenBox(window)) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
 HWND FindOpenBox() {
   HWND box = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM found) -> BOOL {
-        wchar_t className[8];
-        GetClassNameW(window, className, 8);
-        if (lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&box));
+  EnumThreadWindows(GetCurrentThreadId(), FirstOpenBox, reinterpret_cast<LPARAM>(&box));
   return box;
 }
 
@@ -818,15 +826,7 @@ NestedBoxes g_nested;
 
 void CALLBACK TicksDuringTheBox(HWND, UINT, UINT_PTR, DWORD) {
   int open = 0;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM count) -> BOOL {
-        wchar_t className[8];
-        GetClassNameW(window, className, 8);
-        if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&open));
+  EnumThreadWindows(GetCurrentThreadId(), CountOpenBoxes, reinterpret_cast<LPARAM>(&open));
   g_nested.mostOpen = std::max(g_nested.mostOpen, open);
   switch (g_nested.step++) {
     case 0:  // the next tick works

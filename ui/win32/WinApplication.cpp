@@ -5,6 +5,18 @@
 
 namespace tessary::ui {
 
+namespace {
+// Finds an enabled, visible message box of the thread.
+BOOL CALLBACK FindEnabledBox(HWND window, LPARAM found) {
+  wchar_t className[8];
+  if (GetClassNameW(window, className, 8) == 0 || lstrcmpW(className, L"#32770") != 0 ||
+      !IsWindowVisible(window) || !IsWindowEnabled(window))
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+}  // namespace
+
 int TWinApplication::Run() {
   MSG message;
   while (!terminated_) {
@@ -73,17 +85,7 @@ HWND TWinApplication::ModalBox() const {
   // The innermost box is the one of this thread's dialog windows that is
   // still enabled: a modal box disables the windows below it.
   HWND box = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM found) -> BOOL {
-        wchar_t className[8];
-        if (GetClassNameW(window, className, 8) == 0 || lstrcmpW(className, L"#32770") != 0 ||
-            !IsWindowVisible(window) || !IsWindowEnabled(window))
-          return TRUE;
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&box));
+  EnumThreadWindows(GetCurrentThreadId(), FindEnabledBox, reinterpret_cast<LPARAM>(&box));
   return box;
 }
 
