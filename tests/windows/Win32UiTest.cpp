@@ -825,6 +825,7 @@ struct NestedBoxes {
 NestedBoxes g_nested;
 
 void CALLBACK TicksDuringTheBox(HWND, UINT, UINT_PTR, DWORD) {
+  if (!FindOpenBox()) return;  // the first tick's switch is still under way
   int open = 0;
   EnumThreadWindows(GetCurrentThreadId(), CountOpenBoxes, reinterpret_cast<LPARAM>(&open));
   g_nested.mostOpen = std::max(g_nested.mostOpen, open);
@@ -860,6 +861,19 @@ TEST_F(Win32UiTest, TicksDuringAnErrorBoxOpenNoSecondBox) {
   EXPECT_EQ(printers_.setCalls.size(), 3u) << "each tick checked";
   EXPECT_EQ(g_nested.mostOpen, 1);
   EXPECT_EQ(app_.errors.size(), 1u);
+}
+
+// A mask pasted with its line end: the field, the profile and the file hold
+// the same one line.
+TEST_F(Win32UiTest, AMaskPastedWithItsLineEndIsOneLine) {
+  Start();
+  const HWND edit = Control(TMainWindow::kIPEdit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SetClipboardText(edit, L"IP=192.0.2.10,\r\n");
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(edit), L"IP=192.0.2.10,");
+  EXPECT_EQ(window_->Form().Profiles[0].IPMask, "IP=192.0.2.10,");
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "IPMask"), "IP=192.0.2.10,");
 }
 
 // Only the left button picks a printer; a right click selects nothing and
