@@ -184,6 +184,13 @@ void TMainForm::ProfileComboChange() {
 }
 
 void TMainForm::IPEditChange() {
+  // The field is one line: a paste that brings a line end keeps its first
+  // line, so the field, the profile and the file hold the same text.
+  const std::size_t lineEnd = IPEdit.Text().find_first_of("\r\n");
+  if (lineEnd != std::string::npos) {
+    IPEdit.SetText(IPEdit.Text().substr(0, lineEnd));  // runs this handler again
+    return;
+  }
   Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())].IPMask = IPEdit.Text();
   SaveProfiles();
 }
@@ -214,6 +221,7 @@ void TMainForm::TimerTimer() {
   } reset{checking_};
 
   Timer.SetEnabled(false);
+  failedSwitch_.reset();
   try {
     Scan();
   } catch (...) {
@@ -222,13 +230,19 @@ void TMainForm::TimerTimer() {
     throw;
   }
   Timer.SetEnabled(true);
-  shownFailure_.reset();
+  // A success while an error box is open leaves that box's failure the one
+  // shown, so the same failure does not open a second box right after it.
+  if (!errorBoxOpen_) {
+    shownFailure_.reset();
+    quietSwitch_.reset();
+  }
 }
 
 void TMainForm::Scan() {
   RefreshAddressList();
   if (!Printer.PrintersRead()) RefreshPrinterList();  // the print server was not there before
   bool switched = false;
+  bool listReadAgain = false;
   // Nothing rebuilds IPList while the check runs (a nested check is refused).
   const std::vector<std::string>& lines = IPList.Items();
   const std::size_t count = lines.size();
@@ -248,7 +262,14 @@ void TMainForm::Scan() {
       if (masks[j].empty() || std::search(line.begin(), line.end(), searchers[j]) == line.end())
         continue;
       // A profile whose printer is not installed is passed over like no match.
-      if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) continue;
+      // The list is read once more first: the printer may have been added
+      // since (a queue that exists only on this network).
+      if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) {
+        if (listReadAgain) continue;
+        listReadAgain = true;
+        RefreshPrinterList();
+        if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) continue;
+      }
       ProfileCombo.SetItemIndex(slot);
       ProfileComboChange();
       if (PrinterList.ItemIndex() == Printer.PrinterIndex()) break;
@@ -266,10 +287,17 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
   std::string switchedTo;
   try {
     PrinterForm.SetCaption(kNoticePrefix + name);
-    if (BalloonCheckBox.Checked())
+    // An automatic check retrying the switch whose failure is shown does not
+    // announce it again: the user would see a switch every interval that
+    // never happens.
+    const bool retryingShownFailure = automatic_ && quietSwitch_ == name;
+    if (retryingShownFailure) {
+      // announced with the first try
+    } else if (BalloonCheckBox.Checked()) {
       TaskIcon.ShowBalloon(kAppTitle, PrinterForm.Caption(), BalloonIcon::Info, 10);
-    else
+    } else {
       PrinterForm.Show();
+    }
     app_.ProcessMessages();
     Printer.ResetPrinterIndex();
     // Look the printer up in the list as the system has it now.
@@ -279,6 +307,7 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
     switchedTo = current[static_cast<std::size_t>(index)];
     Printer.Service().SetDefaultPrinter(switchedTo);
   } catch (...) {
+    failedSwitch_ = name;
     if (PrinterForm.Visible()) PrinterForm.Hide();
     app_.SetBusyCursor(false);
     throw;
@@ -291,12 +320,28 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
 
 void TMainForm::AutomaticCheck() {
   try {
+    automatic_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{automatic_};
     TimerTimer();
   } catch (const std::exception& e) {
     // The same failure on every tick is shown once. Noted before the modal
     // box, whose message loop may deliver the next tick.
-    if (shownFailure_ == e.what()) return;
+    if (shownFailure_ == e.what()) {
+      quietSwitch_ = failedSwitch_;  // its retries go unannounced as well
+      return;
+    }
+    // One box at a time: checks run by the open box's message loop show none.
+    if (errorBoxOpen_) return;
     shownFailure_ = e.what();
+    quietSwitch_ = failedSwitch_;
+    errorBoxOpen_ = true;
+    struct Closed {
+      bool& flag;
+      ~Closed() { flag = false; }
+    } closed{errorBoxOpen_};
     ShowDefaultError(app_, e);
   }
 }
@@ -306,6 +351,7 @@ void TMainForm::HandStartedCheck() {
     TimerTimer();
   } catch (const std::exception& e) {
     shownFailure_ = e.what();  // the caller's error display shows it
+    quietSwitch_ = failedSwitch_;
     throw;
   }
 }
@@ -315,6 +361,7 @@ void TMainForm::RaiseShown(const std::exception_ptr& failure) {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     shownFailure_ = e.what();
+    quietSwitch_.reset();
     throw;
   }
 }

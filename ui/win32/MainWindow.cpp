@@ -241,6 +241,9 @@ void TMainWindow::ShowLabel(int id, const std::string& caption) {
 }
 
 void TMainWindow::ShowInFront() {
+  // A message box opened while the window was hidden has no owner, yet
+  // disables it: the box stays in front, or the program would look hung.
+  const HWND box = IsWindowEnabled(window_) ? nullptr : app_.ModalBox();
   if (!IsWindowVisible(window_)) {
     if (!placed_) {
       // Centred on the screen the first time; afterwards where it was left.
@@ -253,9 +256,15 @@ void TMainWindow::ShowInFront() {
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       placed_ = true;
     }
-    ShowWindow(window_, SW_SHOW);
+    ShowWindow(window_, box ? SW_SHOWNA : SW_SHOW);
   }
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  if (IsIconic(window_)) ShowWindow(window_, box ? SW_SHOWNOACTIVATE : SW_RESTORE);
+  if (box) {
+    SetWindowPos(window_, box, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    BringWindowToTop(box);
+    SetForegroundWindow(box);
+    return;
+  }
   BringWindowToTop(window_);
   SetForegroundWindow(window_);
   // Still the active window while hidden, it is not activated again: give
@@ -296,6 +305,7 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (timer_ && timer_->HandleTimer(wParam)) return 0;
       if (settleTimer_ && settleTimer_->HandleTimer(wParam)) return 0;
+      if (tray_ && tray_->HandleTimer(wParam)) return 0;
       break;
     case TWinTrayIcon::kCallbackMessage:
       if (tray_) tray_->HandleCallback(lParam);

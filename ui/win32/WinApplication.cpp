@@ -6,6 +6,18 @@
 
 namespace tessary::ui {
 
+namespace {
+// Finds an enabled, visible message box of the thread.
+BOOL CALLBACK FindEnabledBox(HWND window, LPARAM found) {
+  wchar_t className[8];
+  if (GetClassNameW(window, className, 8) == 0 || lstrcmpW(className, L"#32770") != 0 ||
+      !IsWindowVisible(window) || !IsWindowEnabled(window))
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+}  // namespace
+
 int TWinApplication::Run() {
   MSG message;
   while (!terminated_) {
@@ -75,7 +87,21 @@ void TWinApplication::MessageBoxFor(const std::string& title, const std::string&
   // Without a visible owner the box still comes to the front and keeps the
   // program's windows waiting.
   const UINT flags = MB_OK | icon | (owner ? 0u : MB_TASKMODAL | MB_SETFOREGROUND);
+  ++openBoxes_;
+  struct Closed {
+    int& count;
+    ~Closed() { --count; }
+  } closed{openBoxes_};
   MessageBoxW(owner, win::Widen(text).c_str(), win::Widen(title).c_str(), flags);
+}
+
+HWND TWinApplication::ModalBox() const {
+  if (openBoxes_ == 0) return nullptr;
+  // The innermost box is the one of this thread's dialog windows that is
+  // still enabled: a modal box disables the windows below it.
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindEnabledBox, reinterpret_cast<LPARAM>(&box));
+  return box;
 }
 
 void TWinApplication::ShowError(const std::string& title, const std::string& text) {

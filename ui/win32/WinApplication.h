@@ -43,6 +43,8 @@ class TWinApplication : public IApplication {
 
   // Gives a window's WM_SETCURSOR the hourglass while busy; true when it did.
   bool SetCursorIfBusy() const;
+  // The message box that holds the program's windows disabled now, if one is open.
+  [[nodiscard]] HWND ModalBox() const;
 
  private:
   void Dispatch(MSG& message);
@@ -53,6 +55,7 @@ class TWinApplication : public IApplication {
   bool ending_ = false;
   int exitCode_ = 0;
   bool busy_ = false;
+  int openBoxes_ = 0;
 };
 
 }  // namespace tessary::ui
