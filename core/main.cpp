@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kHintPrefix = "Tessary\n\rDefault Printer: ";
 constexpr const char* kNoticePrefix = "Switching to printer ";
 constexpr const char* kSettingsFileName = "Tessary.ini";
+// Put beside the executable by the Windows installer.
+constexpr const char* kInstalledMarkerName = "Tessary.installed";
 
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "\\/";
@@ -107,6 +109,12 @@ std::string TMainForm::SettingsFilePath() const {
   const std::string folder = sep == std::string::npos ? std::string() : exe.substr(0, sep + 1);
   const std::string beside = folder + kSettingsFileName;
   if (settingsFolders_ == nullptr) return beside;
+  const std::string own = settingsFolders_->UserFolder();
+  if (own.empty()) return beside;
+  // An installer's folder is the installer's: upgrades replace it and
+  // uninstalling removes it, even where the user may write (a per-user
+  // install), so an installed copy keeps its settings in the user's folder.
+  if (settingsFolders_->Exists(folder + kInstalledMarkerName)) return own + kSettingsFileName;
   // A copy that brought its file, or sits where the user may write, keeps
   // its file beside it; one installed in a system folder uses the user's own.
   // A folder where others may put files, or a file (or link) another user
@@ -117,8 +125,7 @@ std::string TMainForm::SettingsFilePath() const {
     if (folders.Exists(beside) ? folders.IsUsersOwn(beside) : folders.CanCreateFilesIn(folder))
       return beside;
   }
-  const std::string own = folders.UserFolder();
-  return own.empty() ? beside : own + kSettingsFileName;
+  return own + kSettingsFileName;
 }
 
 std::string TMainForm::SettingsFileForWriting() const {

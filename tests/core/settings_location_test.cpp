@@ -1,6 +1,7 @@
 // Where the settings file lives: beside the executable when a file is there
-// or the user may write that folder (a portable copy), otherwise in the
-// user's own folder (an installed copy), which the first write makes.
+// or the user may write that folder (a portable copy), otherwise, and always
+// for a copy the Windows installer placed, in the user's own folder (an
+// installed copy), which the first write makes.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ class SettingsLocation : public ::testing::Test {
 TEST_F(SettingsLocation, BesideTheExecutableUnlessTheUserMayNotWriteThere) {
   struct Case {
     const char* what;
+    bool installerMarker;
     bool fileBeside;
     bool programFolderWritable;
     bool userFile;
@@ -39,19 +41,26 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessTheUserMayNotWriteThere) {
     bool beside;
   };
   const Case cases[] = {
-      {"portable copy with its file", true, true, false, true, true},
-      {"a file beside a read-only folder keeps being used", true, false, true, true, true},
-      {"portable copy before its first write", false, true, false, true, true},
-      {"a writable folder wins over the user's file", false, true, true, true, true},
-      {"installed, no settings yet", false, false, false, true, false},
-      {"installed, the user's file there", false, false, true, true, false},
-      {"installed, the system names no user folder", false, false, false, false, true},
+      {"portable copy with its file", false, true, true, false, true, true},
+      {"a file beside a read-only folder keeps being used", false, true, false, true, true, true},
+      {"portable copy before its first write", false, false, true, false, true, true},
+      {"a writable folder wins over the user's file", false, false, true, true, true, true},
+      {"installed, no settings yet", false, false, false, false, true, false},
+      {"installed, the user's file there", false, false, false, true, true, false},
+      {"installed, the system names no user folder", false, false, false, false, false, true},
+      // The installer's folder, though the user's own, is replaced by upgrades.
+      {"installer's folder, no settings yet", true, false, true, false, true, false},
+      {"installer's folder, the user's file there", true, false, true, true, true, false},
+      {"installer's folder with a file beside", true, true, true, false, true, false},
+      {"installer's folder, the system names no user folder", true, false, true, false, false, true},
   };
   h.Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home_);
     fs::remove(app_ / "Tessary.ini");
+    fs::remove(app_ / "Tessary.installed");
+    if (c.installerMarker) WriteBytes(app_ / "Tessary.installed", "");
     if (c.fileBeside) WriteBytes(app_ / "Tessary.ini", "[Settings]\r\nCheckInterval=30\r\n");
     if (c.userFile) {
       fs::create_directories(user_);

@@ -138,6 +138,7 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::FormCreate() {
   Forward([this] { form_->FormCreate(); });
+  started_ = true;
   // Watched from the end of start-up on; a change before is looked at then.
   if (services_.network && !settled_) {
     settleTimer_ = std::make_unique<TWinTimerBackend>(window_, TWinTimerBackend::kTimerId + 1);
@@ -399,7 +400,7 @@ void TMainWindow::OnCommand(int id, int code, HWND control) {
   TMainForm& form = *form_;
   switch (id) {
     case kIPList:
-      if (code == LBN_DBLCLK) Forward([&] { form.IPListDblClick(); });
+      if (code == LBN_DBLCLK && started_) Forward([&] { form.IPListDblClick(); });
       break;
     case kPrinterList:
       if (code == LBN_SELCHANGE) {
@@ -440,7 +441,7 @@ void TMainWindow::OnMenuCommand(int id) {
       Forward([&] { form.Settings1Click(); });
       break;
     case IDM_FORCEDNETWORKCHECK:
-      Forward([&] { form.ForcedNetworkCheck1Click(); });
+      if (started_) Forward([&] { form.ForcedNetworkCheck1Click(); });
       break;
     case IDM_EXIT:
       Forward([&] { form.Exit1Click(); });

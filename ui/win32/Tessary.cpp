@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <memory>
 
 #include "Errors.h"
 #include "MainWindow.h"
@@ -18,6 +19,7 @@
 #include "WinText.h"
 #include "WinVersion.h"
 #include "WinsockInterfaceSource.h"
+#include "WorkerPrinterService.h"
 
 namespace {
 int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
@@ -31,7 +33,9 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
 
   ui::TWinApplication app;
   win::TWinsockInterfaceSource interfaces;
-  win::TSpoolerPrinterService printers;
+  // The spooler is asked off the interface thread; a call still running when
+  // the program ends keeps the service alive until it returns.
+  ui::TWorkerPrinterService printers(std::make_shared<win::TSpoolerPrinterService>(), app);
   win::TWinSettingsFolders settingsFolders;
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.

@@ -1,5 +1,6 @@
 #include "WinApplication.h"
 
+#include "Errors.h"
 #include "WinModule.h"
 #include "WinText.h"
 
@@ -33,6 +34,17 @@ void TWinApplication::ProcessMessages() {
   }
 }
 
+bool TWinApplication::WaitFor(HANDLE object) {
+  for (;;) {
+    if (Ending()) return false;
+    // Input already seen by an earlier peek wakes the wait too.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) throw Error(win::SystemErrorText(GetLastError()));
+    ProcessMessages();
+  }
+}
+
 void TWinApplication::Dispatch(MSG& message) {
   // Tab and the arrow keys move between the settings window's controls.
   const HWND main = mainWindow_ ? mainWindow_->Handle() : nullptr;
@@ -41,7 +53,10 @@ void TWinApplication::Dispatch(MSG& message) {
   DispatchMessageW(&message);
 }
 
-void TWinApplication::Terminate() { PostQuitMessage(0); }
+void TWinApplication::Terminate() {
+  ending_ = true;
+  PostQuitMessage(0);
+}
 
 void TWinApplication::SetBusyCursor(bool busy) {
   busy_ = busy;
@@ -64,6 +79,8 @@ void TWinApplication::MessageBoxFor(const std::string& title, const std::string&
 }
 
 void TWinApplication::ShowError(const std::string& title, const std::string& text) {
+  // A call given up because the program ends fails its handler: nothing to tell.
+  if (Ending()) return;
   MessageBoxFor(title, text, MB_ICONERROR);
 }
 
@@ -72,7 +89,7 @@ void TWinApplication::ShowInformation(const std::string& title, const std::strin
 }
 
 void TWinApplication::ShowMainWindow() {
-  if (mainWindow_) mainWindow_->ShowInFront();
+  if (mainWindow_ && !Ending()) mainWindow_->ShowInFront();
 }
 
 void TWinApplication::CloseMainWindow() {

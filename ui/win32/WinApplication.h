@@ -25,9 +25,14 @@ class TWinApplication : public IApplication {
   // Runs the message loop until the program is told to end; the exit code.
   int Run();
   [[nodiscard]] bool Terminated() const { return terminated_; }
+  // Told to end, whether or not the loop has taken the request yet.
+  [[nodiscard]] bool Ending() const { return ending_ || terminated_; }
   [[nodiscard]] bool Busy() const { return busy_; }
 
   void ProcessMessages() override;
+  // Handles messages until `object` is signalled: true then, false once the
+  // program is told to end first. Throws when the object cannot be waited on.
+  bool WaitFor(HANDLE object);
   void Terminate() override;
   void SetBusyCursor(bool busy) override;
   void ShowError(const std::string& title, const std::string& text) override;
@@ -45,6 +50,7 @@ class TWinApplication : public IApplication {
 
   IMainWindow* mainWindow_ = nullptr;
   bool terminated_ = false;
+  bool ending_ = false;
   int exitCode_ = 0;
   bool busy_ = false;
 };
