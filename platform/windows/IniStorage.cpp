@@ -282,8 +282,8 @@ DWORD ReplaceAtomically(const std::wstring& target, const std::string& bytes, Fi
 }
 
 // As the profile functions write: the file itself rewritten and cut to
-// length, then flushed. Shares what a scanner or a sync client that holds
-// the file shares with others.
+// length, then flushed. Opened sharing everything, so that a holder that
+// shares writing lets it through.
 bool WriteInPlace(const std::wstring& target, const std::string& bytes) {
   FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
