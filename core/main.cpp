@@ -117,7 +117,14 @@ std::string TMainForm::SettingsFilePath() const {
   if (settingsFolders_->Exists(folder + kInstalledMarkerName)) return own + kSettingsFileName;
   // A copy that brought its file, or sits where the user may write, keeps
   // its file beside it; one installed in a system folder uses the user's own.
-  if (settingsFolders_->Exists(beside) || settingsFolders_->CanCreateFilesIn(folder)) return beside;
+  // A folder where others may put files, or a file (or link) another user
+  // put there, would let that user choose this one's printer or have the
+  // settings written over a file of the user's: the user's own folder then.
+  ISettingsFolders& folders = *settingsFolders_;
+  if (folders.IsUsersOwn(folder)) {
+    if (folders.Exists(beside) ? folders.IsUsersOwn(beside) : folders.CanCreateFilesIn(folder))
+      return beside;
+  }
   return own + kSettingsFileName;
 }
 

@@ -13,6 +13,8 @@ run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcup
           qt6-wayland)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            iproute2 strace locales lintian
+           # chattr, for a folder that takes no new file in the Wine settings file test
+           e2fsprogs
            # Unicode's CaseFolding.txt, against which the case folding table is tested
            unicode-data
            # a window manager for the end-to-end test of the settings window's place

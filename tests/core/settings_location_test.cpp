@@ -78,6 +78,41 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessTheUserMayNotWriteThere) {
   }
 }
 
+// Another user who may put files beside the executable (a folder open to
+// all, like /tmp) or who owns the file there must not choose this user's
+// printers, nor have the settings written over a file the link names: the
+// user's own folder then, whatever is beside the executable.
+TEST_F(SettingsLocation, BesideTheExecutableOnlyWhatTheUserOrTheSystemOwns) {
+  struct Case {
+    const char* what;
+    bool folderOthers;  // others may write the folder
+    bool fileBeside;
+    bool fileOthers;  // the file (or link) there is another user's
+    bool beside;
+  };
+  const Case cases[] = {
+      {"the user's own copy with its file", false, true, false, true},
+      {"the user's own copy before its first write", false, false, false, true},
+      {"another user's file in the user's folder", false, true, true, false},
+      {"a folder open to all, its file the user's", true, true, false, false},
+      {"a folder open to all, another's file", true, true, true, false},
+      {"a folder open to all, no file yet", true, false, false, false},
+  };
+  h.Start();
+  const std::string folder = (app_ / "").string();
+  const std::string beside = (app_ / "Tessary.ini").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(app_ / "Tessary.ini");
+    if (c.fileBeside) WriteBytes(app_ / "Tessary.ini", "[Settings]\r\nCheckInterval=30\r\n");
+    folders.othersPaths.clear();
+    if (c.folderOthers) folders.othersPaths.insert(folder);
+    if (c.fileOthers) folders.othersPaths.insert(beside);
+    EXPECT_EQ(h.form->SettingsFilePath(),
+              c.beside ? beside : (user_ / "").string() + "Tessary.ini");
+  }
+}
+
 // The first write makes the user's folder, private to the user; a folder
 // already there keeps its rights. Reading makes nothing, and the next start
 // reads the settings back from there.

@@ -10,11 +10,16 @@
 //   wintool shortcut LNK            the target and the working folder of a shortcut, one a line
 //   wintool installed NAME          the entries of installed programs named NAME, one a line:
 //                                   the key under ...\Uninstall and its DisplayVersion
+//   wintool hold FILE SHARE         opens FILE for reading with the sharing
+//                                   flags SHARE (a number), as a scanner
+//                                   would, prints "held" and keeps it open
+//                                   until its standard input ends
 // Exit code 0 on success, 1 on failure.
 
 #include <windows.h>
 #include <knownfolders.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <winspool.h>
 
@@ -144,6 +149,23 @@ int main(int argc, char** argv) {
     const HWND window = FindWindowW(Wide(argv[2]).c_str(), nullptr);
     if (!window) return 1;
     return PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0) ? 0 : 1;
+  }
+  if (command == "hold" && argc == 4) {
+    // The name as given, in UTF-16: argv holds it in the ANSI code page.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr || count != 4) return 2;
+    const HANDLE file = CreateFileW(wide[2], GENERIC_READ,
+                                    static_cast<DWORD>(std::strtoul(argv[3], nullptr, 0)), nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    char c = 0;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+    CloseHandle(file);
+    return 0;
   }
   return 2;
 }
