@@ -40,6 +40,7 @@
 
 #include "Fakes.h"
 #include "LinuxTestKit.h"
+#include "PrivateBus.h"
 #include "Program.h"
 #include "XDesk.h"
 
@@ -244,7 +245,9 @@ class SessionBus {
   explicit SessionBus(const fs::path& folder) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+    std::ofstream(folder / "bus.conf") << testkit::PrivateSessionBusConfig();
+    daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + (folder / "bus.conf").string(),
+                                             "--nofork", "--nopidfile",
                                              "--address=unix:path=" + (folder / "bus").string(),
                                              "--print-address=3"},
                     folder / "dbus.log", pipeFds[1]);
