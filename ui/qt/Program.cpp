@@ -47,9 +47,16 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
 
   // No tray to show the icon (none yet, or none at all): the settings window
   // shows that Tessary runs and lets the user reach its settings and end it.
-  QTimer::singleShot(options.trayWaitMs, &tray_.PopupMenu(), [this] {
-    if (!tray_.Available() && !app_.QuitRequested())
-      RunHandler(app_, [this] { form_.Settings1Click(); });
+  // A tray that took the icon but has not drawn it yet gets some more time.
+  QTimer::singleShot(options.trayWaitMs, &tray_.PopupMenu(), [this, wait = options.trayWaitMs] {
+    const auto noTray = [this] {
+      if (!tray_.Available() && !app_.QuitRequested())
+        RunHandler(app_, [this] { form_.Settings1Click(); });
+    };
+    if (tray_.AwaitingTray())
+      QTimer::singleShot(2 * wait, &tray_.PopupMenu(), noTray);
+    else
+      noTray();
   });
 }
 

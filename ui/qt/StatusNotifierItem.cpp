@@ -367,11 +367,6 @@ SniPixmaps SniAdaptor::iconPixmap() const {
 void SniAdaptor::ContextMenu(int x, int y) {
   if (item_.MenuRequested) item_.MenuRequested({x, y});
 }
-void SniAdaptor::Activate(int, int, const QDBusMessage& message) {
-  message.setDelayedReply(true);
-  item_.Bus().send(message.createErrorReply(QDBusError::NotSupported,
-                                            QStringLiteral("The item has no action; it is a menu.")));
-}
 void SniAdaptor::SecondaryActivate(int, int) {}
 void SniAdaptor::Scroll(int, const QString&) {}
 void SniAdaptor::ProvideXdgActivationToken(const QString& token) { item_.SetActivationToken(token); }

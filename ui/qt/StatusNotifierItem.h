@@ -13,7 +13,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -107,6 +106,8 @@ class StatusNotifierItem final : public QObject {
   // The watcher lists the item, says it has a host, and a host has read the
   // item's picture: a watcher alone (a panel that crashed) shows nothing.
   [[nodiscard]] bool Shown() const { return listed_ && hostPresent_ && hostRead_; }
+  // The watcher took the item and says it has a host, which has not read it yet.
+  [[nodiscard]] bool AwaitingHost() const { return listed_ && hostPresent_ && !hostRead_; }
   [[nodiscard]] const QString& ServiceName() const { return serviceName_; }
 
   // The desktop's token for activating a window, handed over by the host
@@ -118,7 +119,7 @@ class StatusNotifierItem final : public QObject {
 
   // Called when WatcherPresent() or Shown() may have changed.
   std::function<void()> Changed;
-  // The host asked for the menu at a screen point (Activate or ContextMenu:
+  // The host asked for the menu at a screen point (ContextMenu:
   // hosts that do not show exported menus themselves).
   std::function<void(QPoint)> MenuRequested;
 
@@ -126,7 +127,6 @@ class StatusNotifierItem final : public QObject {
   [[nodiscard]] QMenu& Menu() { return menu_; }
   [[nodiscard]] const SniPixmaps& Pixmaps() const { return pixmaps_; }
   [[nodiscard]] const SniToolTip& ToolTip() const { return toolTip_; }
-  [[nodiscard]] const QDBusConnection& Bus() const { return bus_; }
 
  signals:
   void ToolTipChanged();
@@ -207,10 +207,10 @@ class SniAdaptor final : public QDBusAbstractAdaptor {
 
  public slots:
   void ContextMenu(int x, int y);
-  // Refused: the item has no action of its own. A host that calls it on a
-  // left click (Plasma) opens the menu when the call fails; one that calls
-  // it on a double click (GNOME) gets nothing done.
-  void Activate(int x, int y, const QDBusMessage& message);
+  // No Activate: the item has no action of its own, and the bus answers
+  // UnknownMethod, as for any item without one. A host that calls it on a
+  // left click (Plasma) then opens the menu; GNOME's AppIndicator extension
+  // opens it at once on a left click and does nothing on a double click.
   void SecondaryActivate(int x, int y);
   void Scroll(int delta, const QString& orientation);
   void ProvideXdgActivationToken(const QString& token);

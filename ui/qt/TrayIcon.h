@@ -45,6 +45,9 @@ class TrayIcon final : public ITrayIcon {
 
   // A tray shows the icon now.
   [[nodiscard]] bool Available() const;
+  // A tray took the icon and is about to show it (a busy desktop may take
+  // some seconds to draw it).
+  [[nodiscard]] bool AwaitingTray() const { return item_ && item_->AwaitingHost(); }
   // Called when Available() may have changed.
   std::function<void()> AvailabilityChanged;
 

@@ -329,7 +329,7 @@ TEST_F(TrayOnTheBus, ActivateIsRefusedSoTheHostOpensTheMenuAndTheTokenIsKeptOnce
   // Plasma opens the menu when Activate fails; GNOME's double click does nothing.
   const QDBusMessage activate = CallItem(item, QStringLiteral("Activate"), {10, 20});
   EXPECT_EQ(activate.type(), QDBusMessage::ErrorMessage);
-  EXPECT_EQ(activate.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+  EXPECT_EQ(activate.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
   EXPECT_EQ(menus, 0);
   EXPECT_EQ(CallItem(item, QStringLiteral("ContextMenu"), {10, 20}).type(),
             QDBusMessage::ReplyMessage);
