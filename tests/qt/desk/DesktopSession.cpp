@@ -180,7 +180,9 @@ DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool app
   // mount namespace of the shell's own.
   std::vector<std::string> argv{"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
                                 "mount -t tmpfs tmpfs /run/systemd 2>/dev/null; exec \"$@\"", "sh"};
-  const auto shell = AsUser({"gnome-shell", "--nested", "--wayland", "--wayland-display",
+  // No Xwayland: its X display could take the number of Xvfb's, which has
+  // no lock file when Xvfb runs as the user.
+  const auto shell = AsUser({"gnome-shell", "--nested", "--wayland", "--no-x11", "--wayland-display",
                              kWaylandDisplay},
                             {"XDG_SESSION_TYPE=wayland"});
   argv.insert(argv.end(), shell.begin(), shell.end());
