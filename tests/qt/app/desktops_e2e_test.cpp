@@ -120,12 +120,16 @@ class GnomeEndToEnd : public ::testing::Test {
 
   // A real click on the icon in the panel, then on the menu's `label`.
   void Choose(const std::string& label) {
-    std::optional<std::pair<int, int>> icon;
-    ASSERT_TRUE(desk::WaitUntil(20s, [&] { return (icon = desk_->PanelIcon(Item())).has_value(); }))
-        << "no icon in the panel";
-    // A click while the shell is still busy may get lost: one more then.
+    // The panel places a new icon with an animation, and a busy shell may
+    // lose a click: the icon is looked up again for each of a few tries.
     std::optional<std::pair<int, int>> item;
-    for (int attempt = 0; attempt < 2 && !item; ++attempt) {
+    for (int attempt = 0; attempt < 3 && !item; ++attempt) {
+      std::optional<std::pair<int, int>> icon;
+      ASSERT_TRUE(desk::WaitUntil(20s, [&] { return (icon = desk_->PanelIcon(Item())).has_value(); }))
+          << "no icon in the panel";
+      std::this_thread::sleep_for(500ms);
+      icon = desk_->PanelIcon(Item());
+      if (!icon) continue;
       desk_->Click(icon->first, icon->second);
       desk::WaitUntil(5s, [&] { return (item = desk_->MenuItem(Item(), label)).has_value(); });
     }
@@ -233,6 +237,8 @@ TEST_F(GnomeEndToEnd, ASwitchIsAnnouncedByTheShellsNotificationOrByTheNoticeWind
   if (notice) desk_->Screenshot(ScreenshotFolder() / "gnome-notice.png");
   cups_->Resume();
   ASSERT_TRUE(notice && notice->shown) << during;
+  EXPECT_EQ(notice->width, 432);
+  EXPECT_EQ(notice->height, 40);
   EXPECT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "HomeInkjet"); }));
   EXPECT_TRUE(desk::WaitUntil(10s, [this] { return !Window("PrinterForm"); })) << WindowsText();
 }

@@ -283,7 +283,8 @@ std::optional<std::string> DesktopSession::Eval(const std::string& script) const
 std::vector<ShellWindow> DesktopSession::Windows() const {
   const auto out = Eval(
       "global.get_window_actors().map(a => { const w = a.meta_window; return [w.get_wm_class(),"
-      " w.get_title(), w.minimized, w.has_focus(), w.skip_taskbar, a.visible && !w.minimized]"
+      " w.get_title(), w.minimized, w.has_focus(), w.skip_taskbar, a.visible && !w.minimized,"
+      " w.get_frame_rect().width, w.get_frame_rect().height]"
       ".join('|'); }).join(';')");
   std::vector<ShellWindow> windows;
   if (!out) return windows;
@@ -292,8 +293,9 @@ std::vector<ShellWindow> DesktopSession::Windows() const {
     std::vector<std::string> f;
     std::istringstream fields(row);
     for (std::string field; std::getline(fields, field, '|');) f.push_back(field);
-    if (f.size() < 6) continue;
-    windows.push_back({f[0], f[1], f[2] == "true", f[3] == "true", f[4] == "true", f[5] == "true"});
+    if (f.size() < 8) continue;
+    windows.push_back({f[0], f[1], f[2] == "true", f[3] == "true", f[4] == "true", f[5] == "true",
+                       std::atoi(f[6].c_str()), std::atoi(f[7].c_str())});
   }
   return windows;
 }

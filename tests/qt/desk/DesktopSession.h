@@ -33,7 +33,8 @@ struct ShellWindow {
   bool minimized = false;
   bool focused = false;
   bool skipTaskbar = false;
-  bool shown = false;  // mapped and drawn
+  bool shown = false;  // mapped and not minimised
+  int width = 0, height = 0;
 };
 
 class DesktopSession {
