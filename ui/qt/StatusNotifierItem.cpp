@@ -24,8 +24,8 @@ const QString kMenuPath = QStringLiteral("/MenuBar");
 // Some watchers drop an item a moment after taking it (GNOME's AppIndicator
 // extension, about a second later): the list is read again after this long.
 constexpr int kListedCheckMs = 2000;
-// Registering again after the watcher dropped the item, at most this many
-// times in a row before the item counts as not shown.
+// How long after the watcher dropped the item it registers again, and how
+// many times in a row at most before the item counts as not shown.
 constexpr int kRegisterDelayMs = 500;
 constexpr int kMaxAttempts = 8;
 
