@@ -32,7 +32,10 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            # tools that read it (grim, jq, busctl, gdbus, dbus-monitor) and the Wayland client
            # library its virtual pointer is built with
            sway swaybg waybar mako-notifier grim jq dbus dbus-bin systemd libglib2.0-bin
-           libwayland-dev pkg-config)
+           libwayland-dev pkg-config
+           # the desktops of the other end-to-end tests: GNOME Shell with the AppIndicator
+           # extension, and KWin on X11
+           gnome-shell gnome-shell-extension-appindicator xwayland kwin-x11)
 
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

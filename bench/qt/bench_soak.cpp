@@ -40,6 +40,7 @@
 
 #include "Fakes.h"
 #include "LinuxTestKit.h"
+#include "PrivateBus.h"
 #include "Program.h"
 #include "XDesk.h"
 
@@ -94,9 +95,21 @@ class Desk final : public QObject, protected QDBusContext {
  public:
   explicit Desk(QDBusConnection bus)
       : bus_(std::move(bus)),
-        watcher_([](const QDBusMessage& m) -> QVariantList {
-          if (m.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
-          return {};
+        // The watcher lists the item, and its host reads the item's picture,
+        // as a tray that draws it does.
+        watcher_([this](const QDBusMessage& m) -> QVariantList {
+          if (m.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            item_ = m.arguments().value(0).toString();
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                item_, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"));
+            get << kItemInterface << QStringLiteral("IconPixmap");
+            bus_.asyncCall(get);
+          }
+          if (m.member() != QLatin1String("Get")) return {};
+          if (m.arguments().value(1).toString() == QLatin1String("RegisteredStatusNotifierItems"))
+            return {QVariant::fromValue(QDBusVariant(QStringList{item_}))};
+          return {QVariant::fromValue(QDBusVariant(true))};
         }),
         // Called on QtDBus's own thread, one message after another.
         notifications_([this](const QDBusMessage& m) -> QVariantList {
@@ -132,6 +145,7 @@ class Desk final : public QObject, protected QDBusContext {
 
  private:
   QDBusConnection bus_;
+  QString item_;
   Service watcher_;
   Service notifications_;
   uint lastId_ = 0;
@@ -244,7 +258,9 @@ class SessionBus {
   explicit SessionBus(const fs::path& folder) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+    std::ofstream(folder / "bus.conf") << testkit::PrivateSessionBusConfig();
+    daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + (folder / "bus.conf").string(),
+                                             "--nofork", "--nopidfile",
                                              "--address=unix:path=" + (folder / "bus").string(),
                                              "--print-address=3"},
                     folder / "dbus.log", pipeFds[1]);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -358,6 +359,12 @@ void MainWindow::ShowSettings() {
     });
     poll->start();
   }
+  // Wayland tells no program that its window was minimised, and lets it
+  // bring a window back only with the desktop's activation token. Without
+  // one, the window is shown anew: a new window is never minimised.
+  if (isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+      qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"))
+    hide();
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();

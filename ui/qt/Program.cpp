@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Errors.h"
+#include "SecondStart.h"
 #include "Trace.h"
 
 namespace tessary::qt {
@@ -30,7 +31,12 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
     QObject::connect(action, &QAction::triggered, &tray_.PopupMenu(),
                      [this, handler] { RunHandler(app_, [&] { (form_.*handler)(); }); });
   };
-  forward(tray_.Settings1, &TMainForm::Settings1Click);
+  // The tray's host hands over a token before it sends the click: with it
+  // the settings window may come to the front on Wayland.
+  QObject::connect(tray_.Settings1, &QAction::triggered, &tray_.PopupMenu(), [this] {
+    WithActivationToken(tray_.TakeActivationToken().toStdString(),
+                        [this] { RunHandler(app_, [this] { form_.Settings1Click(); }); });
+  });
   forward(tray_.ForcedNetworkCheck1, &TMainForm::ForcedNetworkCheck1Click);
   forward(tray_.Exit1, &TMainForm::Exit1Click);
 
@@ -41,9 +47,16 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
 
   // No tray to show the icon (none yet, or none at all): the settings window
   // shows that Tessary runs and lets the user reach its settings and end it.
-  QTimer::singleShot(options.trayWaitMs, &tray_.PopupMenu(), [this] {
-    if (!tray_.Available() && !app_.QuitRequested())
-      RunHandler(app_, [this] { form_.Settings1Click(); });
+  // A tray that took the icon but has not drawn it yet gets some more time.
+  QTimer::singleShot(options.trayWaitMs, &tray_.PopupMenu(), [this, wait = options.trayWaitMs] {
+    const auto noTray = [this] {
+      if (!tray_.Available() && !app_.QuitRequested())
+        RunHandler(app_, [this] { form_.Settings1Click(); });
+    };
+    if (tray_.AwaitingTray())
+      QTimer::singleShot(2 * wait, &tray_.PopupMenu(), noTray);
+    else
+      noTray();
   });
 }
 

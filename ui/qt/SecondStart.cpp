@@ -11,15 +11,18 @@
 
 namespace tessary::qt {
 
-void ShowSettingsFor(Program& program, const std::string& activationToken) {
-  Trace("second start", QStringLiteral("Settings"));
-  // Qt's Wayland shell takes the token from the environment when it
-  // activates a window, and uses it once.
+void WithActivationToken(const std::string& activationToken, const std::function<void()>& show) {
   const bool useToken = !activationToken.empty() &&
                         QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   if (useToken) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
-  RunHandler(program.App(), [&] { program.Form().Settings1Click(); });
+  show();
   if (useToken) qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void ShowSettingsFor(Program& program, const std::string& activationToken) {
+  Trace("second start", QStringLiteral("Settings"));
+  WithActivationToken(activationToken,
+                      [&] { RunHandler(program.App(), [&] { program.Form().Settings1Click(); }); });
 }
 
 SocketWatch::SocketWatch(std::function<std::vector<int>()> sockets, std::function<void(int)> ready)

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace tessary::qt {
 
@@ -19,6 +20,14 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
+
+// Some watchers drop an item a moment after taking it (GNOME's AppIndicator
+// extension, about a second later): the list is read again after this long.
+constexpr int kListedCheckMs = 2000;
+// How long after the watcher dropped the item it registers again, and how
+// many times in a row at most before the item counts as not shown.
+constexpr int kRegisterDelayMs = 500;
+constexpr int kMaxAttempts = 8;
 
 // Qt marks mnemonics with '&', dbusmenu with '_'.
 QString MenuLabel(const QString& text) {
@@ -191,6 +200,9 @@ StatusNotifierItem::StatusNotifierItem(QMenu& menu, const QIcon& icon, QDBusConn
                QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(HostRegistered()));
   bus_.connect(kWatcherService, kWatcherPath, kWatcherService,
                QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(HostUnregistered()));
+  bus_.connect(kWatcherService, kWatcherPath, kWatcherService,
+               QStringLiteral("StatusNotifierItemUnregistered"), this,
+               SLOT(ItemUnregistered(QString)));
   // One question at start-up; from then on the bus tells of watchers that come and go.
   if (bus_.interface()->isServiceRegistered(kWatcherService)) WatcherRegistered();
 }
@@ -212,6 +224,7 @@ void StatusNotifierItem::SetToolTip(const QString& tip) {
 
 void StatusNotifierItem::WatcherRegistered() {
   watcherPresent_ = true;
+  attempts_ = 0;
   Register();
   Notify();
 }
@@ -219,7 +232,9 @@ void StatusNotifierItem::WatcherRegistered() {
 void StatusNotifierItem::WatcherUnregistered() {
   watcherPresent_ = false;
   registered_ = false;
+  listed_ = false;
   hostPresent_ = false;
+  hostRead_ = false;
   Notify();
 }
 
@@ -230,8 +245,45 @@ void StatusNotifierItem::HostRegistered() {
 
 void StatusNotifierItem::HostUnregistered() { AskForHost(); }
 
+void StatusNotifierItem::HostRead() {
+  if (hostRead_) return;
+  hostRead_ = true;
+  Notify();
+}
+
+bool StatusNotifierItem::IsThisItem(const QString& item) const {
+  // Watchers name an item by the name it registered, by its unique name, or
+  // by either followed by its object path.
+  for (const QString& name : {serviceName_, bus_.baseService()}) {
+    if (name.isEmpty() || !item.startsWith(name)) continue;
+    if (item.size() == name.size() || item.at(name.size()) == QLatin1Char('/')) return true;
+  }
+  return false;
+}
+
+void StatusNotifierItem::ItemUnregistered(const QString& item) {
+  if (!watcherPresent_ || !IsThisItem(item)) return;
+  // Dropped by the watcher while still here: the host no longer shows the
+  // item, so it registers again.
+  registered_ = false;
+  listed_ = false;
+  hostRead_ = false;
+  Notify();
+  RegisterLater();
+}
+
+void StatusNotifierItem::RegisterLater() {
+  if (registerPending_ || attempts_ >= kMaxAttempts) return;
+  registerPending_ = true;
+  QTimer::singleShot(kRegisterDelayMs, this, [this] {
+    registerPending_ = false;
+    if (watcherPresent_) Register();
+  });
+}
+
 void StatusNotifierItem::Register() {
   if (!exported_) return;
+  ++attempts_;
   // The name the watcher knows the item by; the well-known form is the one
   // every host understands.
   bus_.interface()->registerService(serviceName_, QDBusConnectionInterface::ReplaceExistingService,
@@ -243,7 +295,36 @@ void StatusNotifierItem::Register() {
   connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
     done->deleteLater();
     registered_ = !done->isError() && watcherPresent_;
+    // Taken at its word for now; the list says later whether it kept the item.
+    listed_ = registered_;
     AskForHost();
+    Notify();
+    if (registered_) QTimer::singleShot(kListedCheckMs, this, &StatusNotifierItem::CheckListed);
+  });
+}
+
+void StatusNotifierItem::CheckListed() {
+  if (!registered_ || !watcherPresent_) return;
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+      QStringLiteral("Get"));
+  get << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    done->deleteLater();
+    const QDBusPendingReply<QDBusVariant> reply = *done;
+    // A watcher that cannot say is taken at its word.
+    if (reply.isError() || !registered_) return;
+    const QStringList items = reply.value().variant().toStringList();
+    listed_ = std::any_of(items.begin(), items.end(),
+                          [this](const QString& item) { return IsThisItem(item); });
+    if (listed_) {
+      attempts_ = 0;
+    } else {
+      registered_ = false;
+      hostRead_ = false;
+      RegisterLater();
+    }
     Notify();
   });
 }
@@ -277,14 +358,18 @@ QString SniAdaptor::id() const { return QCoreApplication::applicationName(); }
 QString SniAdaptor::title() const { return QCoreApplication::applicationName(); }
 QDBusObjectPath SniAdaptor::menu() const { return QDBusObjectPath(kMenuPath); }
 
-void SniAdaptor::ContextMenu(int x, int y) {
-  if (item_.MenuRequested) item_.MenuRequested({x, y});
+SniPixmaps SniAdaptor::iconPixmap() const {
+  // Only a host asks for the picture, to draw it.
+  item_.HostRead();
+  return item_.Pixmaps();
 }
-void SniAdaptor::Activate(int x, int y) {
+
+void SniAdaptor::ContextMenu(int x, int y) {
   if (item_.MenuRequested) item_.MenuRequested({x, y});
 }
 void SniAdaptor::SecondaryActivate(int, int) {}
 void SniAdaptor::Scroll(int, const QString&) {}
+void SniAdaptor::ProvideXdgActivationToken(const QString& token) { item_.SetActivationToken(token); }
 
 DBusMenuAdaptor::DBusMenuAdaptor(QObject* holder, StatusNotifierItem& item)
     : QDBusAbstractAdaptor(holder), item_(item) {

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 
 namespace tessary::qt {
 
@@ -102,13 +103,23 @@ class StatusNotifierItem final : public QObject {
 
   // A watcher is on the bus (the desktop has an SNI tray, or is starting one).
   [[nodiscard]] bool WatcherPresent() const { return watcherPresent_; }
-  // The watcher took the item and has a host that shows it.
-  [[nodiscard]] bool Shown() const { return registered_ && hostPresent_; }
+  // The watcher lists the item, says it has a host, and a host has read the
+  // item's picture: a watcher alone (a panel that crashed) shows nothing.
+  [[nodiscard]] bool Shown() const { return listed_ && hostPresent_ && hostRead_; }
+  // The watcher took the item and says it has a host, which has not read it yet.
+  [[nodiscard]] bool AwaitingHost() const { return listed_ && hostPresent_ && !hostRead_; }
   [[nodiscard]] const QString& ServiceName() const { return serviceName_; }
+
+  // The desktop's token for activating a window, handed over by the host
+  // just before it sends a menu click; given out once.
+  void SetActivationToken(const QString& token) { activationToken_ = token; }
+  [[nodiscard]] QString TakeActivationToken() { return std::exchange(activationToken_, {}); }
+  // A host read what the item shows.
+  void HostRead();
 
   // Called when WatcherPresent() or Shown() may have changed.
   std::function<void()> Changed;
-  // The host asked for the menu at a screen point (Activate or ContextMenu:
+  // The host asked for the menu at a screen point (ContextMenu:
   // hosts that do not show exported menus themselves).
   std::function<void(QPoint)> MenuRequested;
 
@@ -125,11 +136,15 @@ class StatusNotifierItem final : public QObject {
   void WatcherUnregistered();
   void HostRegistered();
   void HostUnregistered();
+  void ItemUnregistered(const QString& item);
 
  private:
   void Register();
+  void RegisterLater();
+  void CheckListed();
   void AskForHost();
   void Notify();
+  [[nodiscard]] bool IsThisItem(const QString& item) const;
 
   QMenu& menu_;
   QDBusConnection bus_;
@@ -140,7 +155,12 @@ class StatusNotifierItem final : public QObject {
   bool exported_ = false;
   bool watcherPresent_ = false;
   bool registered_ = false;
+  bool listed_ = false;
   bool hostPresent_ = false;
+  bool hostRead_ = false;
+  bool registerPending_ = false;
+  int attempts_ = 0;
+  QString activationToken_;
   bool lastShown_ = false;
   bool lastWatcher_ = false;
 };
@@ -178,7 +198,7 @@ class SniAdaptor final : public QDBusAbstractAdaptor {
   [[nodiscard]] QString status() const { return QStringLiteral("Active"); }
   [[nodiscard]] int windowId() const { return 0; }
   [[nodiscard]] QString emptyName() const { return {}; }
-  [[nodiscard]] SniPixmaps iconPixmap() const { return item_.Pixmaps(); }
+  [[nodiscard]] SniPixmaps iconPixmap() const;
   [[nodiscard]] SniPixmaps noPixmaps() const { return {}; }
   [[nodiscard]] SniToolTip toolTip() const { return item_.ToolTip(); }
   // Either button opens the menu: the host shows it on a left click too.
@@ -187,9 +207,13 @@ class SniAdaptor final : public QDBusAbstractAdaptor {
 
  public slots:
   void ContextMenu(int x, int y);
-  void Activate(int x, int y);
+  // No Activate: the item has no action of its own, and the bus answers
+  // UnknownMethod, as for any item without one. A host that calls it on a
+  // left click (Plasma) then opens the menu; GNOME's AppIndicator extension
+  // opens it at once on a left click and does nothing on a double click.
   void SecondaryActivate(int x, int y);
   void Scroll(int delta, const QString& orientation);
+  void ProvideXdgActivationToken(const QString& token);
 
  signals:
   void NewTitle();

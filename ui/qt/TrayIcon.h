@@ -45,6 +45,9 @@ class TrayIcon final : public ITrayIcon {
 
   // A tray shows the icon now.
   [[nodiscard]] bool Available() const;
+  // A tray took the icon and is about to show it (a busy desktop may take
+  // some seconds to draw it).
+  [[nodiscard]] bool AwaitingTray() const { return item_ && item_->AwaitingHost(); }
   // Called when Available() may have changed.
   std::function<void()> AvailabilityChanged;
 
@@ -52,6 +55,8 @@ class TrayIcon final : public ITrayIcon {
   [[nodiscard]] QMenu& PopupMenu() { return menu_; }
   // The icon in an XEmbed tray (X11 without a StatusNotifierItem host), or nullptr.
   [[nodiscard]] QSystemTrayIcon* XEmbedIcon() { return xembed_.get(); }
+  // The activation token the tray's host last handed over, given out once.
+  [[nodiscard]] QString TakeActivationToken() { return item_ ? item_->TakeActivationToken() : QString(); }
   // The StatusNotifierItem, once shown; it waits on the bus for a watcher.
   [[nodiscard]] StatusNotifierItem* Item() { return item_.get(); }
 

@@ -1,6 +1,7 @@
 #include "printerPanel.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -36,10 +37,22 @@ void DrawBevel(QPainter& p, const QRect& r, const QColor& topLeft, const QColor&
 }
 }  // namespace
 
+namespace {
+Qt::WindowFlags NoticeFlags() {
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus;
+  // On X11 the strip is not the window manager's: a managed tool window gets
+  // a task button on some panels and is hidden by KWin while another program
+  // is active. Unmanaged, it shows above the windows present, takes no focus
+  // and is in no task list.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    flags |= Qt::X11BypassWindowManagerHint;
+  return flags;
+}
+}  // namespace
+
 PrinterFormWindow::PrinterFormWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
-      image_(LoadPrinterImage()) {
+    : QWidget(nullptr, NoticeFlags()), image_(LoadPrinterImage()) {
   // The switch runs in the background: whatever the user types goes on
   // going where it went.
   setAttribute(Qt::WA_ShowWithoutActivating);

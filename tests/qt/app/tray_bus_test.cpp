@@ -1,7 +1,8 @@
 // The tray icon against a StatusNotifierWatcher and a notification server on
 // a private session bus (dbus-daemon), played by this test: a watcher that
-// comes after the icon, goes and comes back, and the notifications a switch
-// sends while the item keeps its own picture and tip.
+// comes after the icon, goes and comes back or drops the item, a host that
+// never reads it, the clicks hosts send, and the notifications a switch sends
+// while the item keeps its own picture and tip.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
+#include "PrivateBus.h"
 #include "TrayIcon.h"
 
 namespace tessary::qt {
@@ -44,19 +48,36 @@ class TrayOnTheBus : public ::testing::Test {
     // The bus ends with the test, even when it crashes; its socket lives in a
     // folder of the test's own, so a killed daemon leaves nothing in /tmp.
     ASSERT_TRUE(folder_.isValid());
+    // A bus that starts none of the machine's services: the test plays every one.
+    const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+    {
+      QFile file(config);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray::fromStdString(testkit::PrivateSessionBusConfig()));
+    }
     daemon_.start(QStringLiteral("setpriv"),
                   {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), QStringLiteral("--"),
-                   QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                   QStringLiteral("dbus-daemon"), QStringLiteral("--config-file=") + config,
                    QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                    QStringLiteral("--address=unix:path=") + folder_.filePath(QStringLiteral("bus")),
                    QStringLiteral("--print-address")});
     ASSERT_TRUE(daemon_.waitForStarted(5000));
     ASSERT_TRUE(daemon_.waitForReadyRead(5000));
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    // The watcher lists what registered, and its host reads the item's
+    // picture, as a host that draws it does.
     watcher_.answer = [this](const QDBusMessage& m) -> QVariantList {
-      if (m.member() == QLatin1String("RegisterStatusNotifierItem"))
+      if (m.member() == QLatin1String("RegisterStatusNotifierItem")) {
         registered_ = m.arguments().value(0).toString();
-      if (m.member() == QLatin1String("Get")) return {QVariant::fromValue(QDBusVariant(true))};
+        ++registrations_;
+        if (listItems_) listed_ = QStringList{registered_ + QStringLiteral("/StatusNotifierItem")};
+        if (hostReads_) ReadIcon(m.service(), registered_);
+      }
+      if (m.member() == QLatin1String("Get")) {
+        if (m.arguments().value(1).toString() == QLatin1String("RegisteredStatusNotifierItems"))
+          return {QVariant::fromValue(QDBusVariant(listed_))};
+        return {QVariant::fromValue(QDBusVariant(true))};
+      }
       return {};
     };
     notifications_.answer = [](const QDBusMessage& m) -> QVariantList {
@@ -81,8 +102,35 @@ class TrayOnTheBus : public ::testing::Test {
   }
   // The desktop's side: the tray's watcher, with a host that shows items.
   void StartWatcher(QDBusConnection& desk) {
+    desk_ = desk;
     ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_));
     ASSERT_TRUE(desk.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+  }
+  void ReadIcon(const QString& sender, const QString& item) {
+    const QString service = item.startsWith(QLatin1Char(':')) || item.startsWith(QLatin1String("org."))
+                                ? item : sender;
+    desk_->asyncCall(QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"))
+                     << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap"));
+  }
+  // The watcher signals that it dropped `item`.
+  void Drop(const QString& item) {
+    listed_.clear();
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+        QStringLiteral("StatusNotifierItemUnregistered"));
+    signal << item;
+    desk_->send(signal);
+  }
+  // A call to the item as a host makes it; waits for the reply.
+  QDBusMessage CallItem(const QString& service, const QString& member, const QVariantList& args) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                    QStringLiteral("org.kde.StatusNotifierItem"), member);
+    m.setArguments(args);
+    QDBusPendingCall pending = desk_->asyncCall(m);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 2000); }();
+    return pending.reply();
   }
 
   QTemporaryDir folder_;
@@ -92,6 +140,11 @@ class TrayOnTheBus : public ::testing::Test {
   FakeService watcher_;
   FakeService notifications_;
   QString registered_;
+  int registrations_ = 0;
+  bool listItems_ = true;
+  bool hostReads_ = true;
+  QStringList listed_;
+  std::optional<QDBusConnection> desk_;
 };
 
 TEST_F(TrayOnTheBus, AWatcherThatComesLaterOrComesBackGetsTheItem) {
@@ -209,6 +262,85 @@ TEST_F(TrayOnTheBus, TheMenuIsExportedAndTheTrayChoosesItsItems) {
   EXPECT_EQ(grouped.type(), QDBusMessage::ReplyMessage) << grouped.errorMessage().toStdString();
   QTRY_COMPARE_WITH_TIMEOUT(settings, 1, 2000);
   QTRY_COMPARE_WITH_TIMEOUT(check, 1, 2000);
+}
+
+TEST_F(TrayOnTheBus, AnItemTheWatcherDropsOrDoesNotListRegistersAgain) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  StartWatcher(desk);
+  TrayIcon tray(Connect(QStringLiteral("tessary")));
+  tray.Show();
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  ASSERT_EQ(registrations_, 1);
+
+  // Dropped a moment after it was taken (GNOME's AppIndicator extension does
+  // so), by either of the names watchers use for it: registered again.
+  for (const QString& name : {tray.Item()->ServiceName() + QStringLiteral("/StatusNotifierItem"),
+                              QDBusConnection(QStringLiteral("tessary")).baseService()}) {
+    const int before = registrations_;
+    Drop(name);
+    QTRY_VERIFY_WITH_TIMEOUT(!tray.Available(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(registrations_, before + 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  }
+  // Another item dropped: nothing to do.
+  const int before = registrations_;
+  Drop(QStringLiteral(":1.999/StatusNotifierItem"));
+  listed_ = QStringList{tray.Item()->ServiceName()};
+  QTest::qWait(1000);
+  EXPECT_EQ(registrations_, before);
+  EXPECT_TRUE(tray.Available());
+
+  // A watcher that took the item but does not list it a moment later:
+  // registered again.
+  listItems_ = false;
+  listed_.clear();
+  desk.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+  QTRY_VERIFY_WITH_TIMEOUT(!tray.Available(), 2000);
+  registrations_ = 0;
+  desk.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+  QTRY_VERIFY_WITH_TIMEOUT(registrations_ >= 2, 6000);
+}
+
+TEST_F(TrayOnTheBus, AWatcherWhoseHostNeverReadsTheItemIsNoTray) {
+  // A panel that crashed: its watcher still says it has a host.
+  hostReads_ = false;
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  StartWatcher(desk);
+  TrayIcon tray(Connect(QStringLiteral("tessary")));
+  tray.Show();
+  QTRY_COMPARE_WITH_TIMEOUT(registrations_, 1, 2000);
+  QTest::qWait(1000);
+  EXPECT_FALSE(tray.Available());
+  // The panel comes back and draws the icon.
+  ReadIcon(QString(), tray.Item()->ServiceName());
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+}
+
+TEST_F(TrayOnTheBus, ActivateIsRefusedSoTheHostOpensTheMenuAndTheTokenIsKeptOnce) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  StartWatcher(desk);
+  TrayIcon tray(Connect(QStringLiteral("tessary")));
+  tray.Show();
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  const QString item = tray.Item()->ServiceName();
+  int menus = 0;
+  tray.Item()->MenuRequested = [&](QPoint) { ++menus; };
+
+  // Plasma opens the menu when Activate fails; GNOME's double click does nothing.
+  const QDBusMessage activate = CallItem(item, QStringLiteral("Activate"), {10, 20});
+  EXPECT_EQ(activate.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(activate.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+  EXPECT_EQ(menus, 0);
+  EXPECT_EQ(CallItem(item, QStringLiteral("ContextMenu"), {10, 20}).type(),
+            QDBusMessage::ReplyMessage);
+  EXPECT_EQ(menus, 1);
+
+  // The host's token before a menu click, for the window that click shows.
+  EXPECT_EQ(CallItem(item, QStringLiteral("ProvideXdgActivationToken"), {QStringLiteral("tok-1")})
+                .type(),
+            QDBusMessage::ReplyMessage);
+  EXPECT_EQ(tray.TakeActivationToken(), QStringLiteral("tok-1"));
+  EXPECT_EQ(tray.TakeActivationToken(), QString());
 }
 
 }  // namespace

@@ -209,12 +209,16 @@ TEST_F(WaylandEndToEnd, ALeftClickOnTheIconOpensTheMenuThroughTheTrayAndNoStrayW
       << layout.out;
 
   // Hosts that ask the program to open the menu itself get nothing on
-  // Wayland: a menu of its own would be a stray window.
-  for (const char* method : {"Activate", "ContextMenu"})
-    EXPECT_EQ(desk_->Call(Item(), "/StatusNotifierItem", std::string("org.kde.StatusNotifierItem.") + method,
-                          {"20", "15"})
-                  .status,
-              0);
+  // Wayland: a menu of its own would be a stray window. Activate is refused,
+  // so that a host that calls it on a left click shows the menu instead.
+  const auto activate =
+      desk_->Call(Item(), "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", {"20", "15"});
+  EXPECT_NE(activate.status, 0);
+  EXPECT_TRUE(Contains(activate.err, "org.freedesktop.DBus.Error.UnknownMethod")) << activate.err;
+  EXPECT_EQ(desk_->Call(Item(), "/StatusNotifierItem", "org.kde.StatusNotifierItem.ContextMenu",
+                        {"20", "15"})
+                .status,
+            0);
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(desk_->Windows().empty()) << "a window opened";
 

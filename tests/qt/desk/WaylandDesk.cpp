@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "PrivateBus.h"
+
 namespace tessary::desk {
 
 namespace fs = std::filesystem;
@@ -90,7 +92,10 @@ WaylandDesk::WaylandDesk(const fs::path& folder) : folder_(folder), run_(folder 
     sanitizerEnv_.push_back(std::string(name) + "=" + options);
   }
 
-  bus_.emplace(AsUser({"dbus-daemon", "--session", "--address=unix:path=" + (run_ / "bus").string(),
+  // The bus starts no service of the machine's: only what the test starts is on it.
+  WriteText(folder_ / "bus.conf", testkit::PrivateSessionBusConfig());
+  bus_.emplace(AsUser({"dbus-daemon", "--config-file=" + (folder_ / "bus.conf").string(),
+                       "--address=unix:path=" + (run_ / "bus").string(),
                        "--nofork", "--nopidfile", "--nosyslog"}),
                folder_ / "dbus.log");
   if (!WaitUntil(10s, [this] { return fs::exists(run_ / "bus"); }))

@@ -1,0 +1,105 @@
+#pragma once
+// Full desktops for the end-to-end tests, each on Xvfb with private session
+// and system buses, as the unprivileged user "nobody":
+// - GNOME Shell as a nested Wayland compositor in a window of Xvfb, with the
+//   AppIndicator extension (its StatusNotifierItem watcher and host) and the
+//   shell's notification service. What the shell shows is read from the
+//   shell itself (org.gnome.Shell.Eval, which a small test extension opens);
+//   clicks go through the Xvfb display.
+// - KWin on X11 (Plasma's window manager), read with xprop and xwininfo.
+// Everything started here ends with the object.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LinuxTestKit.h"
+#include "XDesk.h"
+
+namespace tessary::desk {
+
+enum class Desktop { Gnome, KWinX11 };
+
+// Why the desktop cannot be had on this machine, or empty when it can.
+std::string DesktopUnavailableReason(Desktop desktop);
+
+// A window as the shell has it.
+struct ShellWindow {
+  std::string wmClass;
+  std::string title;
+  bool minimized = false;
+  bool focused = false;
+  bool skipTaskbar = false;
+  bool shown = false;  // mapped and not minimised
+  int width = 0, height = 0;
+};
+
+class DesktopSession {
+ public:
+  // Starts the buses, Xvfb and the desktop; `folder` must exist (it is
+  // opened to the user). `appIndicator`: GNOME with the AppIndicator
+  // extension turned on.
+  DesktopSession(const std::filesystem::path& folder, Desktop desktop, bool appIndicator = true);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  // Turns the AppIndicator extension on or off, as the Extensions app does.
+  void SetAppIndicator(bool on);
+
+  [[nodiscard]] std::filesystem::path UserFolder(const std::string& name) const;
+  // `argv` run as the desktop's user, in the desktop's environment plus `env`.
+  [[nodiscard]] std::vector<std::string> AsUser(const std::vector<std::string>& argv,
+                                                const std::vector<std::string>& env = {}) const;
+  testkit::ToolResult Run(const std::vector<std::string>& argv) const;
+
+  // JavaScript run in the shell; its result as text, nullopt when it failed.
+  [[nodiscard]] std::optional<std::string> Eval(const std::string& script) const;
+  [[nodiscard]] std::vector<ShellWindow> Windows() const;
+  // The screen point at the middle of the panel icon whose status area key
+  // holds `part`, or nullopt when the panel has none.
+  [[nodiscard]] std::optional<std::pair<int, int>> PanelIcon(const std::string& part) const;
+  // Whether that icon's menu is open.
+  [[nodiscard]] bool MenuOpen(const std::string& part) const;
+  // The middle of the menu's item labelled `label`, when the menu is open.
+  [[nodiscard]] std::optional<std::pair<int, int>> MenuItem(const std::string& part,
+                                                            const std::string& label) const;
+  // X11 (KWin): the windows named `title` that are mapped and viewable, the
+  // top-level windows the window manager lists (its task list), the active one.
+  [[nodiscard]] std::vector<std::string> ViewableWindows(const std::string& title) const;
+  [[nodiscard]] std::vector<std::string> ManagedWindows() const;
+  [[nodiscard]] std::string ActiveWindow() const;
+  // A click (or two) with the left button at a point of the screen.
+  void Click(int x, int y, int count = 1) const;
+  // The titles of the notifications the shell's message tray holds.
+  [[nodiscard]] std::string Notifications() const;
+  bool Screenshot(const std::filesystem::path& file) const;
+
+  [[nodiscard]] std::vector<std::string> RegisteredItems() const;
+  [[nodiscard]] std::string Property(const std::string& service, const std::string& path,
+                                     const std::string& interface, const std::string& name) const;
+  testkit::ToolResult Call(const std::string& service, const std::string& path,
+                           const std::string& method, const std::vector<std::string>& args) const;
+
+  [[nodiscard]] const std::filesystem::path& Logs() const { return folder_; }
+
+ private:
+  void WriteSettings(bool appIndicator) const;
+
+  std::filesystem::path folder_;
+  std::filesystem::path run_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string display_;
+  std::vector<std::string> sanitizerEnv_;
+  std::optional<Child> bus_;
+  std::optional<Child> systemBus_;
+  std::optional<Child> xvfb_;
+  std::optional<Child> shell_;
+  Desktop desktop_;
+};
+
+}  // namespace tessary::desk
