@@ -3,9 +3,11 @@
 #include <cups/cups.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "CupsCall.h"
 #include "CupsRequests.h"
 #include "Errors.h"
 #include "LpOptions.h"
@@ -31,47 +33,76 @@ const char* EnvironmentDefault() {
   return nullptr;
 }
 
-[[noreturn]] void ThrowUnreachable() {
-  throw Error("The print server " + CupsServerLabel() + " could not be reached");
+std::string ServerText() { return "The print server " + CupsServerLabel(); }
+
+// "30 seconds", "1.5 seconds".
+std::string SecondsText(std::chrono::milliseconds duration) {
+  const long long ms = duration.count();
+  char text[64];
+  if (ms % 1000 == 0)
+    std::snprintf(text, sizeof text, "%lld second%s", ms / 1000, ms == 1000 ? "" : "s");
+  else
+    std::snprintf(text, sizeof text, "%.1f seconds", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+// The failure an answer stands for, as the user reads it.
+[[noreturn]] void ThrowFailure(const Answer& answer, std::chrono::milliseconds deadline) {
+  switch (answer.kind) {
+    case Answer::Kind::TimedOut:
+      throw Error(ServerText() + " did not answer within " + SecondsText(deadline) + ".");
+    case Answer::Kind::PasswordWanted:
+      throw Error(ServerText() + " asks for a password.");
+    case Answer::Kind::Refused:
+      throw Error(ServerText() + " refused the request: " + answer.message);
+    default:
+      throw Error(ServerText() + " could not be reached");
+  }
 }
 
 // The answer's response, or the failure it stands for; NotFound gives nullptr.
-ipp_t* ResponseOrThrow(const Answer& answer) {
-  switch (answer.kind) {
-    case Answer::Kind::Answered:
-      return answer.response.get();
-    case Answer::Kind::NotFound:
-      return nullptr;
-    case Answer::Kind::Unreachable:
-      ThrowUnreachable();
-    case Answer::Kind::Refused:
-      break;
-  }
-  throw Error("The print server " + CupsServerLabel() + " refused the request: " + answer.message);
+ipp_t* ResponseOrThrow(const Answer& answer, std::chrono::milliseconds deadline) {
+  if (answer.kind == Answer::Kind::Answered) return answer.response.get();
+  if (answer.kind == Answer::Kind::NotFound) return nullptr;
+  ThrowFailure(answer, deadline);
 }
 
-cups::Connection ConnectOrThrow(const CupsPrinterService::Timeouts& timeouts) {
-  cups::Connection http = cups::Connect(timeouts.connectMs, timeouts.ioSeconds);
-  if (!http) ThrowUnreachable();
-  return http;
+// Connected, or the failure.
+bool OpenOrThrow(cups::Call& call, std::chrono::milliseconds deadline) {
+  const Answer opened = call.Open();
+  if (opened.kind != Answer::Kind::Answered) ThrowFailure(opened, deadline);
+  return call.RemoteServer().value_or(false);
+}
+
+// The queue's name as the server spells it, with `instance`; nullopt when
+// the answer names no queue.
+std::optional<std::string> NamedIn(const Answer& answer, const char* instance) {
+  if (answer.kind != Answer::Kind::Answered) return std::nullopt;
+  Destinations found;
+  cups::AddPrintersOf(answer.response.get(), found);
+  if (found.All().empty()) return std::nullopt;
+  std::string name = found.All().front().name;
+  if (instance) name += std::string("/") + instance;
+  return name;
 }
 
 // The server's queues of these names, with their options as libcups sees
 // them, leaving out those libcups leaves out of its list.
-void AddServerQueues(http_t* http, const Destinations& names, Destinations& queues) {
+void AddServerQueues(cups::Call& call, std::chrono::milliseconds deadline, const Destinations& names,
+                     Destinations& queues) {
+  const bool remote = OpenOrThrow(call, deadline);
   Destinations found;
   if (names.All().size() > kQueuesAskedOneByOne) {
-    const Answer answer = cups::Ask(http, cups::GetPrintersRequest(http, cups::DestinationAttributes()));
-    if (ipp_t* response = ResponseOrThrow(answer)) cups::AddPrintersOf(response, found);
+    const Answer answer = call.Ask(cups::GetPrintersRequest(remote, cups::DestinationAttributes()));
+    if (ipp_t* response = ResponseOrThrow(answer, deadline)) cups::AddPrintersOf(response, found);
   } else {
     for (const cups_dest_t& name : names.All()) {
-      const Answer answer =
-          cups::Ask(http, cups::GetPrinterRequest(name.name, cups::DestinationAttributes()));
-      if (ipp_t* response = ResponseOrThrow(answer)) cups::AddPrintersOf(response, found);
+      const Answer answer = call.Ask(cups::GetPrinterRequest(name.name, cups::DestinationAttributes()));
+      if (ipp_t* response = ResponseOrThrow(answer, deadline)) cups::AddPrintersOf(response, found);
     }
   }
   for (const cups_dest_t& queue : found.All())
-    if (names.Find(queue.name, nullptr) && !cups::LeftOutOfList(http, queue)) queues.Copy(queue);
+    if (names.Find(queue.name, nullptr) && !cups::LeftOutOfList(remote, queue)) queues.Copy(queue);
 }
 
 }  // namespace
@@ -84,11 +115,12 @@ std::string CupsServerLabel() {
 }
 
 std::vector<std::string> CupsPrinterService::ListPrinters() {
-  const cups::Connection http = ConnectOrThrow(timeouts_);
+  cups::Call call(deadline_);
+  const bool remote = OpenOrThrow(call, deadline_);
   static constexpr const char* kNameOnly[] = {"printer-name"};
-  const Answer answer = cups::Ask(http.get(), cups::GetPrintersRequest(http.get(), kNameOnly));
+  const Answer answer = call.Ask(cups::GetPrintersRequest(remote, kNameOnly));
   Destinations queues;
-  if (ipp_t* response = ResponseOrThrow(answer)) cups::AddPrintersOf(response, queues);
+  if (ipp_t* response = ResponseOrThrow(answer, deadline_)) cups::AddPrintersOf(response, queues);
 
   // Each queue with the user's instances of it, spelt as the files spell it.
   Destinations files;
@@ -106,15 +138,23 @@ std::vector<std::string> CupsPrinterService::ListPrinters() {
   return names;
 }
 
+// Resolved as libcups resolves it for `lpstat -d`: the name the environment
+// or the files give must be a queue of the server, spelt then as the server
+// spells it; without one the server's own default counts.
 std::optional<std::string> CupsPrinterService::DefaultPrinter() {
-  const cups::Connection http = cups::Connect(timeouts_.connectMs, timeouts_.ioSeconds);
-  if (!http) return std::nullopt;
-  // The very call `lpstat -d` makes.
-  cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
-  std::optional<std::string> name;
-  if (dest && dest->name) name = cups::DestName(*dest);
-  cupsFreeDests(dest ? 1 : 0, dest);
-  return name;
+  static constexpr const char* kNameOnly[] = {"printer-name"};
+  std::optional<std::string> named;
+  if (const char* forced = EnvironmentDefault())
+    named = forced;
+  else
+    named = cups::DefaultOfOptionsFiles();
+  cups::Call call(deadline_);
+  if (!named) return NamedIn(call.Ask(cups::GetDefaultRequest(kNameOnly)), nullptr);
+  const auto slash = named->find('/');
+  const std::string queue = named->substr(0, slash);
+  const std::string instance = slash == std::string::npos ? std::string() : named->substr(slash + 1);
+  return NamedIn(call.Ask(cups::GetPrinterRequest(queue, kNameOnly)),
+                 slash == std::string::npos ? nullptr : instance.c_str());
 }
 
 // Writes what `lpoptions -d NAME` writes, from the lpoptions files and the
@@ -126,7 +166,7 @@ void CupsPrinterService::SetDefaultPrinter(const std::string& name) {
   const std::string queue = name.substr(0, slash);
   const std::string instance = slash == std::string::npos ? std::string() : name.substr(slash + 1);
 
-  const cups::Connection http = ConnectOrThrow(timeouts_);
+  cups::Call call(deadline_);
   Destinations files;
   cups::ReadOptionsFiles(files);
   // Entries without options are written only as the default, so only the
@@ -136,7 +176,7 @@ void CupsPrinterService::SetDefaultPrinter(const std::string& name) {
     if (dest.num_options > 0) asked.Add(dest.name, nullptr);
   asked.Add(queue.c_str(), nullptr);
   Destinations server;
-  AddServerQueues(http.get(), asked, server);
+  AddServerQueues(call, deadline_, asked, server);
 
   // The destinations `lpoptions` has: the files' entries of the server's
   // queues completed with the server's options, and the server's own entry

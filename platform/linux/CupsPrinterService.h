@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,27 +29,24 @@ namespace tessary {
 // Setting the default writes the user's lpoptions file with the very bytes
 // `lpoptions -d` writes, keeping the other settings in it.
 //
-// The server is asked only for what each call needs, and every call opens
-// its own connection with short timeouts: a stopped or unreachable server
-// makes a listing or a switch fail within seconds, and gives no default.
+// The server is asked only for what each call needs. Every call opens its
+// own connection and ends within its deadline, whatever the server does: a
+// server slower than that, one that never ends its answer, or one that asks
+// for a password fails the list and a switch with a message naming it (no
+// one is ever asked for a password), and gives no default.
 class CupsPrinterService final : public IPrinterService {
  public:
-  // A server that takes the connection but never answers costs about
-  // ioSeconds plus one second per call (as libcups 2.4 behaves).
-  struct Timeouts {
-    int connectMs = 2000;    // establishing the connection
-    double ioSeconds = 1.0;  // silence while waiting for an answer
-  };
+  // As long as libcups itself waits for a server when it reconnects.
+  static constexpr std::chrono::milliseconds kDeadline{30000};
 
-  CupsPrinterService() = default;
-  explicit CupsPrinterService(Timeouts timeouts) : timeouts_(timeouts) {}
+  explicit CupsPrinterService(std::chrono::milliseconds deadline = kDeadline) : deadline_(deadline) {}
 
   std::vector<std::string> ListPrinters() override;
   std::optional<std::string> DefaultPrinter() override;
   void SetDefaultPrinter(const std::string& name) override;
 
  private:
-  Timeouts timeouts_;
+  std::chrono::milliseconds deadline_;
 };
 
 // The server as the user knows it: a socket path, or host:port.

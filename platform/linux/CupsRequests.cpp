@@ -16,10 +16,6 @@ namespace tessary::cups {
 
 namespace {
 
-// Far beyond any answer to the requests made here (a list of thousands of
-// queues); anything larger is refused rather than held in memory.
-constexpr std::size_t kMaxAnswerBytes = 64u << 20;
-
 int AsciiLower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -142,8 +138,6 @@ void AddAttributes(ipp_t* request, std::span<const char* const> attributes) {
                 static_cast<int>(attributes.size()), nullptr, attributes.data());
 }
 
-bool RemoteServer(http_t* http) { return !httpAddrLocalhost(httpGetAddress(http)); }
-
 }  // namespace
 
 cups_dest_t& Destinations::Add(const char* name, const char* instance) {
@@ -195,39 +189,7 @@ int CompareIgnoringCase(const char* a, const char* b) {
   }
 }
 
-Connection Connect(int connectMs, double ioSeconds) {
-  Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                               connectMs, nullptr));
-  // No timeout callback: an answer that does not come in time fails the request.
-  if (http) httpSetTimeout(http.get(), ioSeconds, nullptr, nullptr);
-  return http;
-}
-
-Answer Ask(http_t* http, const Ipp& request) {
-  http_status_t status = cupsSendRequest(http, request.get(), "/", ippLength(request.get()));
-  if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-    const http_state_t state = httpGetState(http);
-    if (state != HTTP_STATE_POST_RECV && state != HTTP_STATE_POST_SEND)
-      return Failed(Answer::Kind::Unreachable);
-    do {
-      status = httpUpdate(http);
-    } while (status == HTTP_STATUS_CONTINUE);
-  }
-  if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_SERVICE_UNAVAILABLE)
-    return Failed(Answer::Kind::Unreachable);
-  // A connection that failed a request is not used again, so nothing of
-  // its answer needs to be read.
-  if (status != HTTP_STATUS_OK) return Failed(Answer::Kind::Refused, httpStatus(status));
-
-  std::string bytes;
-  std::array<char, 32768> chunk;
-  for (;;) {
-    const ssize_t count = httpRead2(http, chunk.data(), chunk.size());
-    if (count < 0) return Failed(Answer::Kind::Unreachable);
-    if (count == 0) break;
-    bytes.append(chunk.data(), static_cast<std::size_t>(count));
-    if (bytes.size() > kMaxAnswerBytes) return Failed(Answer::Kind::Refused, "The answer is too large.");
-  }
+Answer ParseAnswer(const std::string& bytes) {
   Answer answer;
   answer.response.reset(ippNew());
   MemoryReader reader{bytes};
@@ -247,15 +209,22 @@ Answer Ask(http_t* http, const Ipp& request) {
   return Failed(Answer::Kind::Refused, text ? text : ippErrorString(code));
 }
 
-Ipp GetPrintersRequest(http_t* http, std::span<const char* const> attributes) {
+Ipp GetPrintersRequest(bool remote, std::span<const char* const> attributes) {
   Ipp request(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
   AddAttributes(request.get(), attributes);
   AddRequestingUser(request.get());
-  if (RemoteServer(http)) {
+  if (remote) {
     ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type", 0);
     ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask",
                   CUPS_PRINTER_DISCOVERED);
   }
+  return request;
+}
+
+Ipp GetDefaultRequest(std::span<const char* const> attributes) {
+  Ipp request(ippNewRequest(IPP_OP_CUPS_GET_DEFAULT));
+  AddAttributes(request.get(), attributes);
+  AddRequestingUser(request.get());
   return request;
 }
 
@@ -342,8 +311,8 @@ void AddPrintersOf(ipp_t* response, Destinations& printers) {
   }
 }
 
-bool LeftOutOfList(http_t* http, const cups_dest_t& printer) {
-  if (!RemoteServer(http)) return false;
+bool LeftOutOfList(bool remote, const cups_dest_t& printer) {
+  if (!remote) return false;
   const char* type = cupsGetOption("printer-type", printer.num_options, printer.options);
   return type && (std::strtol(type, nullptr, 10) & CUPS_PRINTER_DISCOVERED) != 0;
 }

@@ -57,32 +57,32 @@ class Destinations {
 // as the platform's char.
 [[nodiscard]] int CompareIgnoringCase(const char* a, const char* b);
 
-// A connection to the server CUPS_SERVER, client.conf or the library names.
-[[nodiscard]] Connection Connect(int connectMs, double ioSeconds);
-
 // How the server took a request.
 struct Answer {
   enum class Kind {
     Answered,     // `response` holds the answer
     NotFound,     // no such printer, or no printers at all
-    Unreachable,  // no answer in time, a broken connection, or a server out of order
-    Refused,      // any other refusal; `message` is the server's
+    Unreachable,     // no connection, a broken one, or a server out of order
+    TimedOut,        // no whole answer within the call's deadline
+    PasswordWanted,  // the server asks who the user is
+    Refused,         // any other refusal; `message` is the server's
   };
   Kind kind = Kind::Unreachable;
   Ipp response;
   std::string message;
 };
 
-// Sends the request and reads the whole answer in large pieces before
-// parsing it: libcups's own reader asks the socket for every field of it
-// separately, thousands of calls for a large print server. After any answer
-// but Answered and NotFound the connection is not to be used again.
-[[nodiscard]] Answer Ask(http_t* http, const Ipp& request);
+// The answer in `bytes`, the body of the server's HTTP answer, parsed
+// whole: libcups's own reader asks the socket for every field of it
+// separately, thousands of calls for a large print server.
+[[nodiscard]] Answer ParseAnswer(const std::string& bytes);
 
 // CUPS-Get-Printers asking for `attributes` of every queue, skipping those
-// the server itself discovered when it is not this machine's (as libcups's
-// list does).
-[[nodiscard]] Ipp GetPrintersRequest(http_t* http, std::span<const char* const> attributes);
+// the server itself discovered when it is another machine (`remote`), as
+// libcups's list does.
+[[nodiscard]] Ipp GetPrintersRequest(bool remote, std::span<const char* const> attributes);
+// CUPS-Get-Default asking for `attributes` of the server's default.
+[[nodiscard]] Ipp GetDefaultRequest(std::span<const char* const> attributes);
 // Get-Printer-Attributes of one queue or class.
 [[nodiscard]] Ipp GetPrinterRequest(const std::string& queue,
                                     std::span<const char* const> attributes);
@@ -96,6 +96,6 @@ void AddPrintersOf(ipp_t* response, Destinations& printers);
 
 // Whether libcups leaves this queue out of its list: a queue the server
 // discovered by itself, when the server is another machine.
-[[nodiscard]] bool LeftOutOfList(http_t* http, const cups_dest_t& printer);
+[[nodiscard]] bool LeftOutOfList(bool remote, const cups_dest_t& printer);
 
 }  // namespace tessary::cups

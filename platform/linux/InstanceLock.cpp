@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <thread>
 
 #include "Errors.h"
@@ -28,6 +29,13 @@ constexpr const char* kSocketName = "tessary.sock";
 constexpr const char* kRequest = "Settings";
 constexpr const char* kAnswer = "OK\n";
 constexpr std::size_t kMaxToken = 255;
+constexpr std::size_t kMaxRequest = kMaxToken + 16;
+// Connections whose request has not fully come; beyond this many the oldest
+// is given up, so that idle connections cost a bounded number of sockets.
+constexpr std::size_t kMaxPending = 8;
+// Connections taken per turn of the message loop, so that a flood of them
+// does not hold it up.
+constexpr int kAcceptsPerTurn = 16;
 
 std::string Reason(const fs::path& path) { return path.string() + ": " + std::strerror(errno); }
 
@@ -160,11 +168,20 @@ InstanceLock::Delivery InstanceLock::Deliver(const ShowRequest& request,
                                              Clock::time_point deadline) const {
   const fs::path path = folder_ / kSocketName;
   if (!FitsSocketAddress(path)) return Delivery::NotReached;
-  const Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.Get() < 0) return Delivery::NotReached;
   const sockaddr_un address = SocketAddress(path);
-  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return Delivery::NotReached;
+  // Without blocking: a holder whose queue is full must not hold this start
+  // up beyond its deadline; it is tried again like one still starting.
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINPROGRESS) return Delivery::NotReached;
+    pollfd p{fd.Get(), POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::poll(&p, 1, std::max(1, MillisecondsUntil(deadline))) != 1 ||
+        ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+      return Delivery::NotReached;
+  }
   std::string text = kRequest;
   if (ValidToken(request.activationToken)) text += " " + request.activationToken;
   text += "\n";
@@ -207,28 +224,53 @@ void InstanceLock::Listen() {
   }
 }
 
-std::optional<ShowRequest> InstanceLock::Accept() {
-  if (listen_ < 0) return std::nullopt;
-  const Descriptor fd(::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC));
-  if (fd.Get() < 0) return std::nullopt;
-  // A later start writes its line at once; anything slower is not one and
-  // must not hold up the message loop for long.
-  const auto deadline = Clock::now() + 500ms;
-  std::string text;
+std::vector<int> InstanceLock::Sockets() const {
+  std::vector<int> sockets;
+  if (listen_ >= 0) sockets.push_back(listen_);
+  for (const Pending& pending : pending_) sockets.push_back(pending.fd);
+  return sockets;
+}
+
+void InstanceLock::Close(std::size_t pending) {
+  ::close(pending_[pending].fd);
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(pending));
+}
+
+std::optional<ShowRequest> InstanceLock::Serve(int fd) {
+  if (fd < 0) return std::nullopt;
+  if (fd == listen_) {
+    for (int i = 0; i < kAcceptsPerTurn; ++i) {
+      const int connection = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (connection < 0) break;
+      if (pending_.size() >= kMaxPending) Close(0);
+      pending_.push_back({connection, {}});
+    }
+    return std::nullopt;
+  }
+  const auto it = std::find_if(pending_.begin(), pending_.end(),
+                               [fd](const Pending& pending) { return pending.fd == fd; });
+  if (it == pending_.end()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(it - pending_.begin());
+  std::string& text = it->text;
   char buffer[128];
-  while (text.find('\n') == std::string::npos && text.size() <= kMaxToken + 16) {
-    if (!WaitReadable(fd.Get(), deadline)) break;
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    // Nothing more for now: the message loop calls again when there is.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.find('\n') != std::string::npos || text.size() > kMaxRequest) break;
   }
   auto request = ParseRequest(text);
-  if (request) ::send(fd.Get(), kAnswer, std::strlen(kAnswer), MSG_NOSIGNAL);
+  // A later start waits for the answer, and the few bytes fit the socket's buffer.
+  if (request) ::send(fd, kAnswer, std::strlen(kAnswer), MSG_NOSIGNAL | MSG_DONTWAIT);
+  Close(index);
   return request;
 }
 
 void InstanceLock::StopListening() {
+  while (!pending_.empty()) Close(pending_.size() - 1);
   if (listen_ < 0) return;
   ::unlink((folder_ / kSocketName).c_str());
   ::close(listen_);

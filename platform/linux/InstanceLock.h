@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessary::linux_platform {
 
@@ -49,23 +50,34 @@ class InstanceLock {
   // Why this start runs without the guard or cannot be reached; empty when
   // all is well.
   [[nodiscard]] const std::string& Problem() const { return problem_; }
-  // The listening socket for the message loop to watch; -1 when none.
+  // The listening socket; -1 when none.
   [[nodiscard]] int ListenSocket() const { return listen_; }
-  // Takes one waiting request and answers it; nullopt when none is waiting
-  // or it was not one.
-  std::optional<ShowRequest> Accept();
+  // The sockets for the message loop to watch for reading: the listening
+  // one and each connection whose request has not fully come.
+  [[nodiscard]] std::vector<int> Sockets() const;
+  // Takes what `fd`, one of Sockets(), has ready, never waiting: the waiting
+  // connections on the listening socket, the bytes of a request on a
+  // connection. A whole request is answered and returned; a connection that
+  // sends anything else, or too much, is closed.
+  std::optional<ShowRequest> Serve(int fd);
   // Takes no more requests: later starts wait for the lock instead.
   void StopListening();
 
  private:
   enum class Delivery { Answered, Pending, NotReached };
+  struct Pending {
+    int fd;
+    std::string text;
+  };
   void Listen();
+  void Close(std::size_t pending);
   Delivery Deliver(const ShowRequest& request, std::chrono::steady_clock::time_point deadline) const;
 
   std::filesystem::path folder_;
   std::string problem_;
   int lock_ = -1;
   int listen_ = -1;
+  std::vector<Pending> pending_;
 };
 
 }  // namespace tessary::linux_platform

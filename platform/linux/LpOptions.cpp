@@ -122,7 +122,34 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// The first "Default" line's name, read as libcups reads it: up to a blank,
+// the instance after the first '/'. Empty when there is none.
+std::string DefaultOfFile(const std::string& path) {
+  cups_file_t* file = cupsFileOpen(path.c_str(), "r");
+  if (!file) return {};
+  std::array<char, 8192> line;
+  char* rest = nullptr;
+  int lineNumber = 0;
+  std::string name;
+  while (cupsFileGetConf(file, line.data(), line.size(), &rest, &lineNumber)) {
+    if (CompareIgnoringCase(line.data(), "default") != 0 || !rest) continue;
+    name = std::string(rest).substr(0, std::strcspn(rest, " \t"));
+    break;
+  }
+  cupsFileClose(file);
+  // No queue name, only an instance: no default here.
+  if (name.empty() || name.front() == '/') return {};
+  return name;
+}
+
 }  // namespace
+
+std::optional<std::string> DefaultOfOptionsFiles() {
+  if (const std::string home = HomeFolder(); !home.empty())
+    if (std::string name = DefaultOfFile(home + "/.cups/lpoptions"); !name.empty()) return name;
+  if (std::string name = DefaultOfFile(SystemOptionsPath()); !name.empty()) return name;
+  return std::nullopt;
+}
 
 std::string SystemOptionsPath() {
   const char* root = RunsSetId() ? nullptr : std::getenv("CUPS_SERVERROOT");

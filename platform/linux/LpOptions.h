@@ -2,6 +2,7 @@
 // The lpoptions files, the user's and the system's, as libcups reads them and
 // as `lpoptions -d` writes the user's.
 
+#include <optional>
 #include <string>
 
 #include "CupsRequests.h"
@@ -16,6 +17,11 @@ namespace tessary::cups {
 // Adds the "Dest" and "Default" entries of both files, the system's first,
 // with their options. The default marks are not kept.
 void ReadOptionsFiles(Destinations& dests);
+
+// The default the files name, as "name" or "name/instance": the user's
+// file's first "Default" line, else the system file's; nullopt when neither
+// names one.
+[[nodiscard]] std::optional<std::string> DefaultOfOptionsFiles();
 
 // The text `lpoptions -d` writes for `dests`: one line for the default and
 // for every entry with an option that is not a printer attribute and differs

@@ -348,7 +348,7 @@ double SecondsWithin(double boundSeconds, const std::function<void()>& fn,
                      const std::function<void()>& unblock) {
   auto call = std::async(std::launch::async, [&] { return testkit::Seconds(fn); });
   if (call.wait_for(std::chrono::duration<double>(boundSeconds)) != std::future_status::ready) {
-    ADD_FAILURE() << "still waiting after " << boundSeconds << " s: the short time-outs are lost";
+    ADD_FAILURE() << "still waiting after " << boundSeconds << " s: the deadline is lost";
     unblock();
   }
   return call.get();
@@ -356,26 +356,27 @@ double SecondsWithin(double boundSeconds, const std::function<void()>& fn,
 
 // A print server that stops, or stops answering, while the program runs:
 // the list and a switch say what went wrong, there is no default, and each
-// call gives up within its short time-outs.
+// call gives up within its deadline (a short one here).
 TEST_F(CupsPrinterServiceTest, ServerStoppedOrFrozenDuringRun) {
   AddPrinters({"Alpha", "beta"});
   cupsd_->SetServerDefault("beta");
   MustRun({"lpoptions", "-d", "Alpha"});
-  CupsPrinterService quick({500, 0.5});
-  const std::string unreachable =
-      "The print server " + cupsd_->Socket().string() + " could not be reached";
-  // About 1.5 s each when frozen (libcups waits 1 s for the server's go-ahead,
-  // then the 0.5 s of silence); far less than the minutes without them.
+  CupsPrinterService quick(std::chrono::milliseconds(1500));
+  const std::string server = "The print server " + cupsd_->Socket().string();
+  // The deadline, and time to spare for a loaded machine; far less than the
+  // minutes a frozen server costs without one.
   constexpr double kBoundSeconds = 10;
 
   struct Case {
     const char* what;
     std::function<void()> breakServer;
     std::function<void()> mendServer;
+    std::string error;
   };
   const Case cases[] = {
-      {"frozen", [&] { cupsd_->Pause(); }, [&] { cupsd_->Resume(); }},
-      {"stopped", [&] { cupsd_->Stop(); }, [&] { cupsd_->Start(); }},
+      {"frozen", [&] { cupsd_->Pause(); }, [&] { cupsd_->Resume(); },
+       server + " did not answer within 1.5 seconds."},
+      {"stopped", [&] { cupsd_->Stop(); }, [&] { cupsd_->Start(); }, server + " could not be reached"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,9 +392,9 @@ TEST_F(CupsPrinterServiceTest, ServerStoppedOrFrozenDuringRun) {
         SecondsWithin(kBoundSeconds, [&] { def = quick.DefaultPrinter(); }, c.mendServer);
     const double setSeconds = SecondsWithin(
         kBoundSeconds, [&] { error = ErrorOf([&] { quick.SetDefaultPrinter("beta"); }); }, c.mendServer);
-    EXPECT_EQ(listError, unreachable);
+    EXPECT_EQ(listError, c.error);
     EXPECT_EQ(def, std::nullopt);
-    EXPECT_EQ(error, unreachable);
+    EXPECT_EQ(error, c.error);
     std::cout << c.what << ": list " << listSeconds << " s, default " << defaultSeconds
               << " s, switch " << setSeconds << " s\n";
     c.mendServer();

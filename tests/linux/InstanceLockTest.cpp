@@ -43,11 +43,45 @@ std::future<Outcome> LaterStart(const fs::path& folder, std::string token = {},
   });
 }
 
-// The next request that reaches `holder`, as its message loop would take it.
+// What the holder's message loop does: waits for any of its sockets, then
+// serves the ready ones.
+std::optional<ShowRequest> ServeReady(InstanceLock& holder, int waitMs, bool* connectionDone = nullptr) {
+  std::vector<pollfd> fds;
+  for (const int fd : holder.Sockets()) fds.push_back({fd, POLLIN, 0});
+  if (::poll(fds.data(), fds.size(), waitMs) <= 0) return std::nullopt;
+  for (const pollfd& p : fds) {
+    if (!p.revents) continue;
+    auto request = holder.Serve(p.fd);
+    const auto left = holder.Sockets();
+    if (connectionDone && p.fd != holder.ListenSocket() &&
+        std::find(left.begin(), left.end(), p.fd) == left.end())
+      *connectionDone = true;
+    if (request) return request;
+  }
+  return std::nullopt;
+}
+
+// The next request that reaches `holder`; nullopt once a connection ended
+// without one, or after 5 s.
 std::optional<ShowRequest> NextRequest(InstanceLock& holder) {
-  pollfd p{holder.ListenSocket(), POLLIN, 0};
-  if (::poll(&p, 1, 5000) != 1) return std::nullopt;
-  return holder.Accept();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  bool connectionDone = false;
+  while (std::chrono::steady_clock::now() < deadline && !connectionDone)
+    if (auto request = ServeReady(holder, 100, &connectionDone)) return request;
+  return std::nullopt;
+}
+
+// A client of the holder's socket that is not a later start.
+int ConnectRaw(const fs::path& folder) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder / "tessary.sock").c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 class InstanceLockTest : public testing::Test {
@@ -83,11 +117,8 @@ TEST_F(InstanceLockTest, LaterStartsHandTheirRequestToTheHolder) {
   }
 
   // Another program's line is no request, and gets no answer.
-  const int stranger = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, (Folder() / "tessary.sock").c_str());
-  ASSERT_EQ(::connect(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int stranger = ConnectRaw(Folder());
+  ASSERT_GE(stranger, 0);
   ASSERT_EQ(::send(stranger, "Hello\n", 6, MSG_NOSIGNAL), 6);
   EXPECT_FALSE(NextRequest(holder));
   char answer[4];
@@ -138,10 +169,7 @@ TEST_F(InstanceLockTest, OfStartsAtTheSameMomentOneRuns) {
       const Outcome outcome = start.Claim({}, 5s);
       ++done;
       // The one that runs answers the others until they are through.
-      while (outcome == Outcome::Claimed && done < kStarts) {
-        pollfd p{start.ListenSocket(), POLLIN, 0};
-        if (::poll(&p, 1, 20) == 1) start.Accept();
-      }
+      while (outcome == Outcome::Claimed && done < kStarts) ServeReady(start, 20);
       return outcome;
     }));
   }
@@ -212,6 +240,36 @@ TEST_F(InstanceLockTest, TheFolderIsTheRuntimeFolderWhenOnlyTheUserHasIt) {
   } else {
     ::unsetenv("XDG_RUNTIME_DIR");
   }
+}
+
+// Connections that send nothing, or fill the holder's queue: the holder
+// never waits on one, and a later start never waits beyond its patience.
+TEST_F(InstanceLockTest, SilentConnectionsAndAFullQueueHoldNobodyUp) {
+  InstanceLock holder(Folder());
+  ASSERT_EQ(holder.Claim({}), Outcome::Claimed);
+
+  // The holder's loop has not run: later connections fill its queue.
+  std::vector<int> silent;
+  for (int fd; (fd = ConnectRaw(Folder())) >= 0;) silent.push_back(fd);
+  ASSERT_FALSE(silent.empty());
+  auto later = LaterStart(Folder(), {}, 300ms);
+  ASSERT_EQ(later.wait_for(5s), std::future_status::ready) << "the later start blocked on the full queue";
+  EXPECT_EQ(later.get(), Outcome::Unreachable);
+
+  // Serving them costs no wait, holds a bounded number, and a later start's
+  // request still comes through while they stay silent.
+  auto served = std::async(std::launch::async, [&] {
+    for (int turn = 0; turn < 8; ++turn) ServeReady(holder, 0);
+  });
+  ASSERT_EQ(served.wait_for(5s), std::future_status::ready) << "serving waited on a silent connection";
+  served.get();
+  EXPECT_LE(holder.Sockets().size(), 1u + 8u);
+  auto next = LaterStart(Folder(), "after-silence");
+  const auto request = NextRequest(holder);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->activationToken, "after-silence");
+  EXPECT_EQ(next.get(), Outcome::HandedOver);
+  for (const int fd : silent) ::close(fd);
 }
 
 }  // namespace

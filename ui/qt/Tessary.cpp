@@ -1,7 +1,7 @@
 // Tessary: keeps the user's default printer in step with the network.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -71,16 +71,20 @@ int main(int argc, char* argv[]) {
   tessary::NetlinkNotices netlink;
   tessary::qt::NetworkWatch network(netlink.Fd(), [&netlink] { return netlink.Drain(); });
 
-  std::optional<QSocketNotifier> requests;
+  std::optional<tessary::qt::SocketWatch> requests;
   // Later starts are answered from the start on, also while start-up waits
   // on the print server.
   const auto answerLaterStarts = [&](tessary::qt::Program& program) {
     if (!instance || instance->ListenSocket() < 0) return;
-    requests.emplace(instance->ListenSocket(), QSocketNotifier::Read);
-    QObject::connect(&*requests, &QSocketNotifier::activated, [&instance, &program] {
-      if (const auto request = instance->Accept())
-        tessary::qt::ShowSettingsFor(program, request->activationToken);
-    });
+    requests.emplace([&] { return instance->Sockets(); },
+                     [&instance, running = &program](int fd) {
+                       const auto request = instance->Serve(fd);
+                       if (!request) return;
+                       // Shown from the message loop, once the watch is up to date.
+                       QTimer::singleShot(0, [running, token = request->activationToken] {
+                         tessary::qt::ShowSettingsFor(*running, token);
+                       });
+                     });
   };
   tessary::qt::Program::Options options;
   options.fileVersion = tessary::OwnFileVersionReader(
