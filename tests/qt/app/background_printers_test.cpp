@@ -215,5 +215,37 @@ TEST(BackgroundPrinters, ExitDuringACheckThatWaitsEndsTheProgramAtOnce) {
   fs::remove_all(dir);
 }
 
+// "Exit" while start-up waits for the printer list: start-up stops there,
+// writing nothing, and the program ends without entering its message loop.
+TEST(BackgroundPrinters, ExitWhileStartUpWaitsEndsTheProgramAtOnce) {
+  const fs::path dir = fs::temp_directory_path() / ("tessary-qt-bg-start-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string ini = "[Work]\nIPMask=192.0.2.\nPrinterName=Lab\n[Settings]\nCheckInterval=60\n";
+  std::ofstream(dir / "Tessary.ini", std::ios::binary) << ini;
+  fake::InterfaceSource interfaces;
+  auto gated = std::make_shared<GatedPrinters>();
+  BackgroundPrinterService printers(gated);
+  {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer exit;
+    exit.setSingleShot(true);
+    exit.start(200);
+    Program* starting = nullptr;
+    QObject::connect(&exit, &QTimer::timeout, [&] { starting->Tray().Exit1->trigger(); });
+    Program program(interfaces, printers,
+                    Program::Options{{}, (dir / "Tessary").string(), nullptr, 60000,
+                                     [&](Program& p) { starting = &p; }});
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_FALSE(program.Form().Timer.Enabled());
+    EXPECT_EQ(program.Form().PrinterLabel.Caption(), "Unknown!!");
+  }
+  EXPECT_EQ(ReadFile(dir / "Tessary.ini"), ini);
+  gated->Open();
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tessary::qt
