@@ -327,10 +327,22 @@ TEST_F(TrayEndToEnd, WhileTheServerIsSlowLaterStartsAndTheTrayMenuAreAnswered) {
   EXPECT_NE(DefaultPrinter().find("WorkLaser"), std::string::npos) << DefaultPrinter();
   EXPECT_EQ(LinesStartingWith(Trace(), "second start: Settings"), 2) << Trace();
 
+  // "Exit" while a check waits for the default printer ends the program at
+  // once and cleanly (with the sanitizers, a leak or a fault on the way out
+  // fails the exit status), leaving the call to end with the process.
+  cups_->Pause();
+  Choose(1, 2);
+  std::this_thread::sleep_for(500ms);
+  const auto exitChosen = std::chrono::steady_clock::now();
   Choose(1, 3);
   const auto status = tessary_->Wait(10s);
+  const auto ended = std::chrono::steady_clock::now() - exitChosen;
+  cups_->Resume();
   ASSERT_TRUE(status) << "Exit did not end the program";
   EXPECT_EQ(*status, 0);
+  EXPECT_LT(ended, 2s);
+  std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()
+            << " ms after Exit was chosen\n";
 }
 
 TEST_F(TrayEndToEnd, TheSettingsWindowFirstShowsWithItsFrameCentredOnTheScreen) {
