@@ -27,7 +27,10 @@ bool EnclosedInQuotes(std::string_view v) {
   return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
 }
 
-std::string_view CutAtLineBreak(std::string_view v) { return v.substr(0, v.find_first_of("\r\n")); }
+// A NUL ends the text for the profile functions as for any C string.
+std::string_view CutAtLineBreak(std::string_view v) {
+  return v.substr(0, v.find_first_of(std::string_view("\r\n\0", 3)));
+}
 }  // namespace
 
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
@@ -94,8 +97,10 @@ std::optional<std::string> IniDocument::Find(std::string_view section, std::stri
 }
 
 std::string_view IniDocument::Value(const Line& line) const {
-  std::string_view value =
-      Trim(std::string_view(text_).substr(line.equals + 1, line.end - line.equals - 1));
+  std::string_view value = std::string_view(text_).substr(line.equals + 1, line.end - line.equals - 1);
+  // What follows a NUL is no part of the value, as the profile functions
+  // read it: a file whose tail a power loss filled with NULs keeps its values.
+  value = Trim(value.substr(0, value.find('\0')));
   if (EnclosedInQuotes(value)) value = value.substr(1, value.size() - 2);
   return value;
 }

@@ -14,12 +14,12 @@
 // - Names lose their surrounding blanks and compare without regard to ASCII
 //   case. Of sections with the same name only the first counts, and within
 //   it the first entry of a name.
-// - A value loses its surrounding blanks, then one pair of enclosing double
-//   or single quotes.
+// - A value ends at its first NUL byte, then loses its surrounding blanks,
+//   then one pair of enclosing double or single quotes.
 //
 // How an entry is written:
-// - The value is cut at its first CR or LF (a line break would forge other
-//   lines). A value with a blank at either end, or enclosed in matching
+// - The value is cut at its first CR, LF (a line break would forge other
+//   lines) or NUL. A value with a blank at either end, or enclosed in matching
 //   quotes, is put between double quotes so that it reads back as it was.
 // - An existing entry keeps its line up to the '=' and its line end; only
 //   the value after the '=' is replaced. A new entry goes after the last

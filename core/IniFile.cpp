@@ -53,7 +53,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   using ini_storage::FileState;
   ini_storage::LoadedFile loaded = ini_storage::LoadFile(path_);
   if (loaded.state == FileState::Unreadable) fail();
-  if (loaded.state == FileState::Read && !ini_storage::CanWriteExisting(path_)) fail();
   const bool existed = loaded.state == FileState::Read;
   const CodePage* codePage = ini_storage::SystemCodePage();
   FileText file = DecodeFileText(std::move(loaded.bytes), codePage);
@@ -61,6 +60,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   if (!document.Set(section, key, value)) fail();
   // Unchanged text encodes to the bytes it came from: nothing to write.
   if (!existed || document.Text() != file.text) {
+    // Asked only now: a file that needs no change may well be read-only.
+    if (existed && !ini_storage::CanWriteExisting(path_)) fail();
     file.text = document.Text();
     if (!ini_storage::ReplaceFile(path_, EncodeFileText(file, codePage), gFileSync)) fail();
   }

@@ -1,5 +1,6 @@
 #include "IniText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tessary {
@@ -184,6 +185,11 @@ FileText DecodeFileText(std::string bytes, const CodePage* codePage) {
     return DecodeUtf16(std::move(bytes), false);
   if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFE && Byte(bytes, 1) == 0xFF)
     return DecodeUtf16(std::move(bytes), true);
+  // An ASCII file (an empty or new one included) is the code page's: a
+  // character added later is then written as the profile functions read it.
+  if (codePage != nullptr &&
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return {TextEncoding::CodePage, std::move(bytes), {}};
   if (codePage == nullptr || std::string_view(bytes).starts_with(kUtf8Mark) || IsValidUtf8(bytes))
     return {TextEncoding::Utf8, std::move(bytes), {}};
   return {TextEncoding::CodePage, codePage->decode(bytes), {}};

@@ -8,6 +8,10 @@
 //   UTF-16. Its text keeps the mark (as U+FEFF, which the INI text skips)
 //   and any lone surrogate (in its three-byte form); an odd last byte is
 //   kept aside.
+// - Where the system has a code page, a file of ASCII bytes alone (an empty
+//   one included) is a code page file, so that a character added to it is
+//   written in the code page, or makes it UTF-16 (below), as Windows'
+//   profile functions read it.
 // - Any other file that is valid UTF-8, or starts with the UTF-8 mark, is
 //   taken as it is. So is every file where the system has no 8-bit code
 //   page: its bytes, valid or not, are kept.

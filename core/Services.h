@@ -127,6 +127,12 @@ class ISettingsFolders {
   virtual bool Exists(const std::string& path) = 0;
   // Whether this user may create a file in `folder`, as the system decides.
   virtual bool CanCreateFilesIn(const std::string& folder) = 0;
+  // Whether only this user or the system decides what is at `path`: it (a
+  // link itself, not what it names) is owned by the user or by the system's
+  // own accounts (root; on Windows Administrators, SYSTEM, TrustedInstaller),
+  // and, when it is a folder, no one else may add or replace files in it.
+  // False when that cannot be told.
+  virtual bool IsUsersOwn(const std::string& path) = 0;
 };
 
 }  // namespace tessary

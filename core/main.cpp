@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kHintPrefix = "Tessary\n\rDefault Printer: ";
 constexpr const char* kNoticePrefix = "Switching to printer ";
 constexpr const char* kSettingsFileName = "Tessary.ini";
+// Put beside the executable by the Windows installer.
+constexpr const char* kInstalledMarkerName = "Tessary.installed";
 
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "\\/";
@@ -119,11 +121,23 @@ std::string TMainForm::SettingsFilePath() const {
   const std::string folder = sep == std::string::npos ? std::string() : exe.substr(0, sep + 1);
   const std::string beside = folder + kSettingsFileName;
   if (settingsFolders_ == nullptr) return beside;
+  const std::string own = settingsFolders_->UserFolder();
+  if (own.empty()) return beside;
+  // An installer's folder is the installer's: upgrades replace it and
+  // uninstalling removes it, even where the user may write (a per-user
+  // install), so an installed copy keeps its settings in the user's folder.
+  if (settingsFolders_->Exists(folder + kInstalledMarkerName)) return own + kSettingsFileName;
   // A copy that brought its file, or sits where the user may write, keeps
   // its file beside it; one installed in a system folder uses the user's own.
-  if (settingsFolders_->Exists(beside) || settingsFolders_->CanCreateFilesIn(folder)) return beside;
-  const std::string own = settingsFolders_->UserFolder();
-  return own.empty() ? beside : own + kSettingsFileName;
+  // A folder where others may put files, or a file (or link) another user
+  // put there, would let that user choose this one's printer or have the
+  // settings written over a file of the user's: the user's own folder then.
+  ISettingsFolders& folders = *settingsFolders_;
+  if (folders.IsUsersOwn(folder)) {
+    if (folders.Exists(beside) ? folders.IsUsersOwn(beside) : folders.CanCreateFilesIn(folder))
+      return beside;
+  }
+  return own + kSettingsFileName;
 }
 
 std::string TMainForm::SettingsFileForWriting() const {
@@ -189,6 +203,13 @@ void TMainForm::ProfileComboChange() {
 }
 
 void TMainForm::IPEditChange() {
+  // The field is one line: a paste that brings a line end keeps its first
+  // line, so the field, the profile and the file hold the same text.
+  const std::size_t lineEnd = IPEdit.Text().find_first_of("\r\n");
+  if (lineEnd != std::string::npos) {
+    IPEdit.SetText(IPEdit.Text().substr(0, lineEnd));  // runs this handler again
+    return;
+  }
   Profiles[static_cast<std::size_t>(ProfileCombo.ItemIndex())].IPMask = IPEdit.Text();
   SaveProfiles();
 }
@@ -217,6 +238,7 @@ void TMainForm::TimerTimer() {
   const FlagScope checking(checking_);
 
   Timer.SetEnabled(false);
+  failedSwitch_.reset();
   try {
     Scan();
   } catch (...) {
@@ -225,13 +247,19 @@ void TMainForm::TimerTimer() {
     throw;
   }
   Timer.SetEnabled(true);
-  shownFailure_.reset();
+  // A success while an error box is open leaves that box's failure the one
+  // shown, so the same failure does not open a second box right after it.
+  if (!errorBoxOpen_) {
+    shownFailure_.reset();
+    quietSwitch_.reset();
+  }
 }
 
 void TMainForm::Scan() {
   RefreshAddressList();
   if (!Printer.PrintersRead()) RefreshPrinterList();  // the print server was not there before
   bool switched = false;
+  bool listReadAgain = false;
   // Nothing rebuilds IPList while the check runs (a nested check is refused).
   const std::vector<std::string>& lines = IPList.Items();
   const std::size_t count = lines.size();
@@ -251,7 +279,14 @@ void TMainForm::Scan() {
       if (masks[j].empty() || std::search(line.begin(), line.end(), searchers[j]) == line.end())
         continue;
       // A profile whose printer is not installed is passed over like no match.
-      if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) continue;
+      // The list is read once more first: the printer may have been added
+      // since (a queue that exists only on this network).
+      if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) {
+        if (listReadAgain) continue;
+        listReadAgain = true;
+        RefreshPrinterList();
+        if (FindPrinterName(PrinterList.Items(), profile.PrinterName) < 0) continue;
+      }
       ProfileCombo.SetItemIndex(slot);
       ProfileComboChange();
       // Taken before the default is asked for: the user may pick another
@@ -273,10 +308,17 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
   std::string switchedTo;
   try {
     PrinterForm.SetCaption(kNoticePrefix + name);
-    if (BalloonCheckBox.Checked())
+    // An automatic check retrying the switch whose failure is shown does not
+    // announce it again: the user would see a switch every interval that
+    // never happens.
+    const bool retryingShownFailure = automatic_ && quietSwitch_ == name;
+    if (retryingShownFailure) {
+      // announced with the first try
+    } else if (BalloonCheckBox.Checked()) {
       TaskIcon.ShowBalloon(kAppTitle, PrinterForm.Caption(), BalloonIcon::Info, 10);
-    else
+    } else {
       PrinterForm.Show();
+    }
     app_.ProcessMessages();
     Printer.ResetPrinterIndex();
     // Look the printer up in the list as the system has it now.
@@ -286,6 +328,7 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
     switchedTo = current[static_cast<std::size_t>(index)];
     Printer.Service().SetDefaultPrinter(switchedTo);
   } catch (...) {
+    failedSwitch_ = name;
     if (PrinterForm.Visible()) PrinterForm.Hide();
     app_.SetBusyCursor(false);
     throw;
@@ -298,14 +341,30 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
 
 void TMainForm::AutomaticCheck() {
   try {
+    automatic_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{automatic_};
     TimerTimer();
   } catch (const CallAbandoned&) {
     // The program is ending.
   } catch (const std::exception& e) {
     // The same failure on every tick is shown once. Noted before the modal
     // box, whose message loop may deliver the next tick.
-    if (shownFailure_ == e.what()) return;
+    if (shownFailure_ == e.what()) {
+      quietSwitch_ = failedSwitch_;  // its retries go unannounced as well
+      return;
+    }
+    // One box at a time: checks run by the open box's message loop show none.
+    if (errorBoxOpen_) return;
     shownFailure_ = e.what();
+    quietSwitch_ = failedSwitch_;
+    errorBoxOpen_ = true;
+    struct Closed {
+      bool& flag;
+      ~Closed() { flag = false; }
+    } closed{errorBoxOpen_};
     ShowDefaultError(app_, e);
   }
 }
@@ -315,6 +374,7 @@ void TMainForm::HandStartedCheck() {
     TimerTimer();
   } catch (const std::exception& e) {
     shownFailure_ = e.what();  // the caller's error display shows it
+    quietSwitch_ = failedSwitch_;
     throw;
   }
 }
@@ -324,6 +384,7 @@ void TMainForm::RaiseShown(const std::exception_ptr& failure) {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     shownFailure_ = e.what();
+    quietSwitch_.reset();
     throw;
   }
 }

@@ -151,6 +151,12 @@ class TMainForm {
   bool listing_ = false;  // RefreshPrinterList outside a check
   // The failure text last shown; cleared by a check that runs to its end.
   std::optional<std::string> shownFailure_;
+  // The printer of the switch whose failure is the one shown, if it was one.
+  std::optional<std::string> quietSwitch_;
+  // The printer of a switch that failed in the running or last check.
+  std::optional<std::string> failedSwitch_;
+  bool automatic_ = false;     // an automatic check runs
+  bool errorBoxOpen_ = false;  // an automatic check's error box is open
 };
 
 }  // namespace tessary

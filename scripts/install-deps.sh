@@ -13,6 +13,8 @@ run_pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libcup
           qt6-wayland)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            iproute2 strace locales lintian
+           # chattr, for a folder that takes no new file in the Wine settings file test
+           e2fsprogs
            # Unicode's CaseFolding.txt, against which the case folding table is tested
            unicode-data
            # a window manager for the end-to-end test of the settings window's place
@@ -24,6 +26,8 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            # Wine's fonts, CUPS and X libraries are only recommended by Debian's wine
            g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine libcups2
            libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
+           # the Windows Installer packages (wixl) and the tools that read them back
+           wixl msitools
            # the Wayland desktop of the end-to-end test: headless sway, waybar's tray, mako, the
            # tools that read it (grim, jq, busctl, gdbus, dbus-monitor) and the Wayland client
            # library its virtual pointer is built with

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessary and runs every test: the normal build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets over
-# their corpora, and the Windows builds (64-bit tested under Wine, 32-bit
-# built and checked).
+# their corpora, the Windows builds (64-bit tested under Wine, 32-bit
+# built and checked) and their Windows Installer packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -44,5 +44,12 @@ echo "== Windows 32-bit: build and check Tessary.exe (this machine runs no 32-bi
 cmake --preset win32
 cmake --build --preset win32 -j"$jobs"
 bash scripts/check-pe-imports.sh i686-w64-mingw32-objdump build/win32/ui/win32/Tessary.exe
+
+echo "== Windows Installer packages: both built; the 64-bit one installed, upgraded and removed under Wine"
+cmake --build --preset win64 --target msi
+cmake --build --preset win32 --target msi
+version=$(sed -n 's/^FILEVERSION[[:space:]]*\([0-9.]*\).*/\1/p' resources/version/Tessary.version)
+bash tests/windows/msi-test.sh build/win64/tessary-"$version"-win64.msi build/win64/ui/win32/Tessary.exe \
+  build/win64/tests/windows/tessary_wintool.exe build/win32/tessary-"$version"-win32.msi
 
 echo "== all tests passed"

@@ -2,7 +2,7 @@
 set(CMAKE_SYSTEM_NAME Windows)
 
 # The posix thread model: GCC 12's win32 model has no std::mutex, which
-# GoogleTest needs. The program itself starts no thread.
+# GoogleTest needs. The program's own threads are Windows' (CreateThread).
 set(CMAKE_C_COMPILER ${TESSARY_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TESSARY_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TESSARY_MINGW_TRIPLE}-windres)

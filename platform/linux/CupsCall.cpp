@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -13,11 +14,12 @@
 #include <thread>
 #include <utility>
 
-// Two functions libcups exports for its own tools (its symbols file lists
-// them): one header line read per call of _httpUpdate, where the public
-// httpUpdate reads every line there is, with no bound on how many; and the
-// encryption handshake on a connection made already, where the public
-// functions make a new connection for it, out of reach of the watchdog.
+// Two functions libcups exports without declaring them in its headers
+// (Debian's symbols file for libcups2 lists both): _httpUpdate reads one
+// header line per call, where the public httpUpdate reads every line there
+// is, with no bound on how many; _httpTLSStart starts encryption on the
+// connection made already, where the public functions make a new one for
+// it, out of the watchdog's reach.
 extern "C" int _httpUpdate(http_t* http, http_status_t* status);
 extern "C" int _httpTLSStart(http_t* http);
 
@@ -28,8 +30,10 @@ namespace {
 using Clock = Call::Clock;
 using namespace std::chrono_literals;
 
-// A listing of every queue of a large server with the attributes libcups
-// asks for is about 1.5 KiB a queue: 16 MiB is room for ten thousand.
+// The largest answer asked for lists every queue with the attributes
+// libcups asks for: 0.8 KiB a queue measured on CUPS 2.4 (queues without a
+// driver), about 1.5 KiB with a driver's defaults; 16 MiB is room for ten
+// thousand queues. A list of names alone takes 30 bytes a queue.
 constexpr std::size_t kMaxAnswerBytes = 16u << 20;
 // CUPS sends about ten header lines; libcups holds each up to 32 KiB.
 constexpr int kMaxHeaderLines = 64;
@@ -272,6 +276,14 @@ Answer Call::Exchange(const Ipp& request, bool& upgradeWanted) {
   }
 
   std::string bytes;
+  // An answer that says its size is refused at once when too large, and
+  // otherwise read into room made for it once.
+  if (const char* length = httpGetField(http, HTTP_FIELD_CONTENT_LENGTH); length && *length) {
+    const off_t size = httpGetLength2(http);
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxAnswerBytes)
+      return Failure(Answer::Kind::Refused, "The answer is too large.");
+    bytes.reserve(static_cast<std::size_t>(size));
+  }
   std::array<char, 32768> chunk;
   for (;;) {
     const ssize_t count = httpRead2(http, chunk.data(), chunk.size());

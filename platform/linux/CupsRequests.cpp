@@ -193,10 +193,13 @@ Answer ParseAnswer(const std::string& bytes) {
   Answer answer;
   answer.response.reset(ippNew());
   MemoryReader reader{bytes};
-  if (ippReadIO(&reader, ReadFromMemory, 1, nullptr, answer.response.get()) != IPP_STATE_DATA)
+  if (ippReadIO(&reader, ReadFromMemory, 1, nullptr, answer.response.get()) != IPP_STATE_DATA ||
+      bytes.size() < 8)
     return Failed(Answer::Kind::Unreachable);
 
-  const ipp_status_t code = ippGetStatusCode(answer.response.get());
+  // The status as the server sent it (bytes 3 and 4): any 16-bit number,
+  // most of which are no value of libcups's enumeration.
+  const int code = static_cast<unsigned char>(bytes[2]) << 8 | static_cast<unsigned char>(bytes[3]);
   if (code <= IPP_STATUS_OK_EVENTS_COMPLETE) {
     answer.kind = Answer::Kind::Answered;
     return answer;
@@ -205,8 +208,13 @@ Answer ParseAnswer(const std::string& bytes) {
   if (code == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || code == IPP_STATUS_ERROR_INTERNAL)
     return Failed(Answer::Kind::Unreachable);
   ipp_attribute_t* message = ippFindAttribute(answer.response.get(), "status-message", IPP_TAG_TEXT);
-  const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
-  return Failed(Answer::Kind::Refused, text ? text : ippErrorString(code));
+  if (const char* text = message ? ippGetString(message, 0, nullptr) : nullptr)
+    return Failed(Answer::Kind::Refused, text);
+  // The enumeration holds the numbers below 0x2000.
+  if (code < 0x2000) return Failed(Answer::Kind::Refused, ippErrorString(static_cast<ipp_status_t>(code)));
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%04x", static_cast<unsigned>(code));
+  return Failed(Answer::Kind::Refused, hex);
 }
 
 Ipp GetPrintersRequest(bool remote, std::span<const char* const> attributes) {

@@ -41,9 +41,10 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Takes the lock, or hands `request` to the start that holds it. Tries
-  // again while the holder is still starting or is ending, for at most
-  // `patience`. A holder that takes the request but does not answer in that
-  // time counts as handed over: it reads the request when it gets to it.
+  // again while the holder is still starting, is ending or has a full queue
+  // of connections, for at most `patience`; no step of it waits longer. A
+  // holder that takes the request but does not answer in that time counts
+  // as handed over: it reads the request when it gets to it.
   Outcome Claim(const ShowRequest& request,
                 std::chrono::milliseconds patience = std::chrono::seconds(10));
 

@@ -14,6 +14,9 @@ class LinuxSettingsFolders final : public ISettingsFolders {
   std::string UserFolder() override;
   bool Exists(const std::string& path) override;
   bool CanCreateFilesIn(const std::string& folder) override;
+  // By owner and mode bits; a folder writable by its group only when that
+  // group is root's or the user's private one, and has no access list.
+  bool IsUsersOwn(const std::string& path) override;
 };
 
 }  // namespace tessary

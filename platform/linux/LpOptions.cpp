@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace tessary::cups {
@@ -59,11 +60,13 @@ bool IsPrinterAttribute(const char* name) {
 // with other rights than its user's.
 bool RunsSetId() { return (geteuid() != getuid() && getuid() != 0) || getegid() != getgid(); }
 
-std::string HomeFolder() {
+// HOME as libcups takes it: set but empty counts, and names the root
+// folder's /.cups; only without it does the account's own home count.
+std::optional<std::string> HomeFolder() {
   if (!RunsSetId())
-    if (const char* home = std::getenv("HOME")) return home;
-  if (const passwd* user = getpwuid(getuid())) return user->pw_dir ? user->pw_dir : "";
-  return {};
+    if (const char* home = std::getenv("HOME")) return std::string(home);
+  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return std::string(user->pw_dir);
+  return std::nullopt;
 }
 
 void ReadOptionsFile(const std::string& path, Destinations& dests) {
@@ -142,11 +145,27 @@ std::string DefaultOfFile(const std::string& path) {
   return name;
 }
 
+// Errors of a folder that takes no new entry.
+bool IsRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// As lpoptions writes: the file, or the file a link names, opened and
+// truncated, made when it is missing. A failure midway leaves it cut short,
+// as it would lpoptions'.
+int WriteInPlace(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (getuid() == 0 && fchmod(fd, 0644) != 0) error = errno;
+  if (!error && !WriteAll(fd, text)) error = errno ? errno : EIO;
+  if (close(fd) != 0 && !error) error = errno;
+  return error;
+}
+
 }  // namespace
 
 std::optional<std::string> DefaultOfOptionsFiles() {
-  if (const std::string home = HomeFolder(); !home.empty())
-    if (std::string name = DefaultOfFile(home + "/.cups/lpoptions"); !name.empty()) return name;
+  if (const std::optional<std::string> home = HomeFolder())
+    if (std::string name = DefaultOfFile(*home + "/.cups/lpoptions"); !name.empty()) return name;
   if (std::string name = DefaultOfFile(SystemOptionsPath()); !name.empty()) return name;
   return std::nullopt;
 }
@@ -157,14 +176,13 @@ std::string SystemOptionsPath() {
 }
 
 std::string UserOptionsPath() {
-  const std::string home = HomeFolder();
-  return home.empty() ? SystemOptionsPath() : home + "/.cups/lpoptions";
+  const std::optional<std::string> home = HomeFolder();
+  return home ? *home + "/.cups/lpoptions" : SystemOptionsPath();
 }
 
 void ReadOptionsFiles(Destinations& dests) {
   ReadOptionsFile(SystemOptionsPath(), dests);
-  if (const std::string home = HomeFolder(); !home.empty())
-    ReadOptionsFile(home + "/.cups/lpoptions", dests);
+  if (const std::optional<std::string> home = HomeFolder()) ReadOptionsFile(*home + "/.cups/lpoptions", dests);
 }
 
 std::string OptionsFileText(const Destinations& dests, const Destinations& server) {
@@ -207,22 +225,41 @@ std::string OptionsFileText(const Destinations& dests, const Destinations& serve
 }
 
 int WriteUserOptions(const std::string& text) {
-  const std::string home = HomeFolder();
-  if (!home.empty()) {
-    const std::string folder = home + "/.cups";
-    if (access(folder.c_str(), F_OK) != 0) mkdir(folder.c_str(), 0700);
+  if (const std::optional<std::string> home = HomeFolder()) {
+    const std::string folder = *home + "/.cups";
+    // A folder that cannot be made is the failure to report, not the
+    // missing file that follows from it.
+    if (access(folder.c_str(), F_OK) != 0 && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return errno;
   }
   std::string path = UserOptionsPath();
+  struct stat link {};
+  const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   // Through a link to the file it names, as writing the file in place would.
   if (char* real = realpath(path.c_str(), nullptr)) {
     path = real;
     std::free(real);
+  } else if (isLink) {
+    // A link to a file not there yet: lpoptions makes the file it names.
+    return WriteInPlace(path, text);
+  }
+
+  // A file that cannot be read holds settings this text does not: keep it.
+  if (access(path.c_str(), F_OK) == 0) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    close(fd);
   }
 
   std::string tempPath;
   errno = 0;
   const int fd = CreateBeside(path, tempPath);
-  if (fd < 0) return errno ? errno : EIO;
+  if (fd < 0) {
+    const int error = errno ? errno : EIO;
+    // A folder that takes no new file (a dotfile manager's, ~/.cups of mode
+    // 555) may still hold a file we may write: lpoptions writes it in place.
+    return IsRefusal(error) && access(path.c_str(), F_OK) == 0 ? WriteInPlace(path, text) : error;
+  }
   struct stat old {};
   const bool existed = stat(path.c_str(), &old) == 0;
   // What rewriting the old file in place keeps: its owner and its mode;

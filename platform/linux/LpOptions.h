@@ -11,7 +11,8 @@ namespace tessary::cups {
 
 // <CUPS_SERVERROOT or /etc/cups>/lpoptions
 [[nodiscard]] std::string SystemOptionsPath();
-// ~/.cups/lpoptions; the system file when there is no home folder.
+// ~/.cups/lpoptions (HOME set but empty: /.cups/lpoptions, as libcups has
+// it); the system file when there is no home folder at all.
 [[nodiscard]] std::string UserOptionsPath();
 
 // Adds the "Dest" and "Default" entries of both files, the system's first,
@@ -29,7 +30,10 @@ void ReadOptionsFiles(Destinations& dests);
 [[nodiscard]] std::string OptionsFileText(const Destinations& dests, const Destinations& server);
 
 // Replaces the user's file with `text` in one step, so that a failure leaves
-// the old one whole. Returns 0 or the errno of the failure.
+// the old one whole; where the folder takes no new file, or the file is a
+// link to one not there yet, writes it in place as `lpoptions -d` does. A
+// file that cannot be read is left alone. Returns 0 or the errno of the
+// failure.
 [[nodiscard]] int WriteUserOptions(const std::string& text);
 
 }  // namespace tessary::cups

@@ -2,8 +2,9 @@
 // name works; a file that is not UTF-8 read in the ANSI code page. The new
 // file is renamed over the old one through its own handle, so the name holds
 // the old file or the new one at every moment, and the new file cannot be
-// taken by anyone else until then. Compiled into the core library (see
-// core/CMakeLists.txt).
+// taken by anyone else until then. Where the system refuses that, the file
+// is written in place as the profile functions write it (see ReplaceFile).
+// Compiled into the core library (see core/CMakeLists.txt).
 #include "IniStorage.h"
 
 #include <windows.h>
@@ -178,8 +179,76 @@ bool CanWriteExisting(const std::string& path) {
   return file.Valid();
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, FileSyncFunction sync) {
-  const std::wstring target = Widen(path);
+namespace {
+// The full path in its extended form (\\?\), which no MAX_PATH limit cuts:
+// the new file's name is longer than the settings file's own.
+std::wstring ExtendedPath(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\")) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\.\\")) return path;  // a device: left as it is
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+struct LinkTarget {
+  std::wstring path;   // the file a symbolic link names, or the path itself
+  bool hardLinked = false;  // one of several names of one file
+};
+
+// What a write of `path` must change: the file a link points to, in place
+// when the file has more names than this one, since a replacement would
+// take this name away from the others.
+LinkTarget ResolveLinks(const std::wstring& path) {
+  LinkTarget target{path, false};
+  FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.Valid()) return target;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file.Get(), &info)) target.hardLinked = info.nNumberOfLinks > 1;
+  // The name the file has where it is: a link, or a folder link on the
+  // way, resolved.
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file.Get(), final.data(), static_cast<DWORD>(final.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = GetFinalPathNameByHandleW(file.Get(), final.data(), static_cast<DWORD>(final.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (length > 0 && length < final.size()) target.path = final.substr(0, length);
+  return target;
+}
+
+// The failures of a replacement that writing in place may get past: the
+// file held open by another program (scanners, indexers, sync clients),
+// a folder that lets the file be written but no file be made, a name too
+// long for the new file. Anything else (a full disk) fails the write, the
+// old file untouched.
+bool InPlaceMayHelp(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_PATH_NOT_FOUND:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The new file beside `target`, renamed over it; the error of the step
+// that failed, or ERROR_SUCCESS. `made` tells whether the new file was made.
+DWORD ReplaceAtomically(const std::wstring& target, const std::string& bytes, FileSyncFunction sync,
+                        bool& made) {
+  made = false;
   RemoveLeftovers(target);
   // The old file's hidden, system and indexing attributes carry over.
   const DWORD old = GetFileAttributesW(target.c_str());
@@ -190,20 +259,58 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, FileSyncFunc
                                : FILE_ATTRIBUTE_NORMAL;
   std::wstring temp;
   HANDLE created = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 8 && created == INVALID_HANDLE_VALUE; ++attempt) {
     temp = target + TempSuffix();
     // Readable by others meanwhile, but neither writable nor deletable.
     created = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                           CREATE_NEW, attributes, nullptr);  // never an existing file
+    if (created == INVALID_HANDLE_VALUE) error = GetLastError();
+    if (error != ERROR_FILE_EXISTS) break;
   }
   FileHandle file(created);
-  if (!file.Valid()) return false;
+  if (!file.Valid()) return error;
+  made = true;
 
   bool ok = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
-  if (ok && sync != nullptr) ok = sync(Narrow(temp));
-  ok = ok && RenameOver(file.Get(), target);
+  if (!ok) error = GetLastError();
+  if (ok && sync != nullptr && !sync(Narrow(temp))) ok = false, error = ERROR_WRITE_FAULT;
+  if (ok && !RenameOver(file.Get(), target)) ok = false, error = GetLastError();
   if (!ok) DeleteOpenFile(file.Get());
-  return file.Close() && ok;
+  if (!file.Close() && ok) return GetLastError();
+  return ok ? ERROR_SUCCESS : (error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
+}
+
+// As the profile functions write: the file itself rewritten and cut to
+// length, then flushed. Opened sharing everything, so that a holder that
+// shares writing lets it through.
+bool WriteInPlace(const std::wstring& target, const std::string& bytes) {
+  FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
+  return WriteAll(file.Get(), bytes) && SetEndOfFile(file.Get()) && FlushFileBuffers(file.Get()) &&
+         file.Close();
+}
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, FileSyncFunction sync) {
+  const LinkTarget link = ResolveLinks(ExtendedPath(Widen(path)));
+  const std::wstring target = ExtendedPath(link.path);
+  if (link.hardLinked) return WriteInPlace(target, bytes);
+  // Another program's handle on the file refuses the rename only while it
+  // is open; a scanner's lasts milliseconds.
+  // A folder that refuses the new file refuses it again: no waiting then.
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(5u << attempt);
+    bool made = false;
+    error = ReplaceAtomically(target, bytes, sync, made);
+    if (error == ERROR_SUCCESS) return true;
+    if (!made || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+                  error != ERROR_LOCK_VIOLATION))
+      break;
+  }
+  return InPlaceMayHelp(error) && WriteInPlace(target, bytes);
 }
 
 namespace {

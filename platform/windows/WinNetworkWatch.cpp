@@ -5,11 +5,14 @@
 #include <iphlpapi.h>
 // clang-format on
 
+#include <algorithm>
+
 namespace tessary::win {
 
 namespace {
 constexpr UINT kNoticeMessage = WM_APP + 1;
 constexpr UINT kMissedMessage = WM_APP + 2;
+constexpr UINT_PTR kRetryTimer = 1;
 constexpr const wchar_t* kClassName = L"TessaryNetworkWatch";
 }  // namespace
 
@@ -23,7 +26,8 @@ struct TWinNetworkWatch::Request {
 
 TWinNetworkWatch::Api TWinNetworkWatch::SystemApi() { return {&NotifyAddrChange, &CancelIPChangeNotify}; }
 
-TWinNetworkWatch::TWinNetworkWatch(Api api) : api_(api) {
+TWinNetworkWatch::TWinNetworkWatch(Api api, UINT firstRetryMs)
+    : api_(api), firstRetryMs_(std::max(firstRetryMs, 1u)), retryMs_(firstRetryMs_) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -68,18 +72,36 @@ void TWinNetworkWatch::Tell() {
     missed_ = true;  // kept for the handler to come
 }
 
-void TWinNetworkWatch::Arm() {
+bool TWinNetworkWatch::Arm() {
   Request& r = *request_;
   ResetEvent(r.event);
   r.overlapped = OVERLAPPED{};
   r.overlapped.hEvent = r.event;
   r.out = api_.request(&r.handle, &r.overlapped) == ERROR_IO_PENDING;
-  if (!r.out) return;
-  if (!RegisterWaitForSingleObject(&wait_, r.event, Signalled, this, INFINITE,
-                                   WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
-    wait_ = nullptr;
-    r.out = !api_.cancel(&r.overlapped);
+  if (!r.out) {
+    RetryLater();
+    return false;
   }
+  if (RegisterWaitForSingleObject(&wait_, r.event, Signalled, this, INFINITE,
+                                  WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+    return true;
+  wait_ = nullptr;
+  // The request is used again only once the system has let go of it.
+  r.out = !api_.cancel(&r.overlapped) || WaitForSingleObject(r.event, 1000) != WAIT_OBJECT_0;
+  if (!r.out) RetryLater();
+  return false;
+}
+
+void TWinNetworkWatch::RetryLater() {
+  // A pause, not a loop: a request that fails at once would fail as fast again.
+  if (!SetTimer(window_, kRetryTimer, retryMs_, nullptr)) return;
+  retryMs_ = std::min(retryMs_ * 2, std::max(kLongestRetryMs, firstRetryMs_));
+}
+
+void TWinNetworkWatch::OnRetry() {
+  KillTimer(window_, kRetryTimer);
+  if (request_->out) return;
+  if (Arm()) Tell();
 }
 
 void CALLBACK TWinNetworkWatch::Signalled(void* context, BOOLEAN) {
@@ -92,8 +114,11 @@ void TWinNetworkWatch::OnSignalled() {
   UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
   wait_ = nullptr;
   request_->out = false;
-  // A request that failed is not made again: the interval's checks go on.
-  if (request_->overlapped.Internal != 0) return;
+  if (request_->overlapped.Internal != 0) {
+    RetryLater();
+    return;
+  }
+  retryMs_ = firstRetryMs_;
   Arm();
   Tell();
 }
@@ -106,6 +131,11 @@ LRESULT CALLBACK TWinNetworkWatch::WindowProc(HWND window, UINT message, WPARAM 
       else
         self->Tell();
     }
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kRetryTimer) {
+    if (auto* self = reinterpret_cast<TWinNetworkWatch*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+      self->OnRetry();
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

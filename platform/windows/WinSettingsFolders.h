@@ -15,6 +15,9 @@ class TWinSettingsFolders final : public ISettingsFolders {
   std::string UserFolder() override;
   bool Exists(const std::string& path) override;
   bool CanCreateFilesIn(const std::string& folder) override;
+  // By owner and, for a folder, by the rights its access list allows to
+  // others: adding or deleting files, or changing the list or the owner.
+  bool IsUsersOwn(const std::string& path) override;
 };
 
 }  // namespace tessary::win

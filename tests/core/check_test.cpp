@@ -321,6 +321,8 @@ TEST(Check, FailedCheckKeepsMonitoringAndShowsALastingFailureOnce) {
       {"by hand, the same", true, forced.c_str(), true},
       {"by hand, again", true, forced.c_str(), true},
       {"a tick after them", false, forced.c_str(), false},
+      {"by hand, a different failure", true, "Access denied", true},
+      {"a tick failing that way", false, "Access denied", false},
       {"a check that runs to its end", false, nullptr, false},
       {"the first failure again", false, forced.c_str(), true},
   };
@@ -370,6 +372,123 @@ TEST(Check, TickDuringTheErrorBoxShowsNoSecondBox) {
   EXPECT_EQ(h.app.errors.size(), 1u);
   EXPECT_EQ(h.printers.setCalls.size(), 2u);
   EXPECT_TRUE(f.Timer.Enabled());
+}
+
+// An on-and-off failure: checks that the open box's message loop delivers
+// open no second box, even with a success between them; once it is closed,
+// its failure stays the one shown and a new one gets a box.
+TEST(Check, OneErrorBoxFromTheTicksAtATime) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+  const auto tick = [&](const char* failure) {
+    h.printers.defaultPrinter = "Office";  // the switch has work to do
+    if (failure)
+      h.printers.failSetWith = failure;
+    else
+      h.printers.failSetWith.reset();
+    h.timer.Fire();
+  };
+  int boxes = 0;
+  h.app.onShowError = [&] {
+    if (++boxes > 1) return;
+    tick(nullptr);
+    tick("Access denied");
+    tick("Out of paper");
+  };
+  tick("Access denied");
+  EXPECT_EQ(h.app.errors.size(), 1u);
+  EXPECT_EQ(h.printers.setCalls.size(), 4u);
+  EXPECT_TRUE(f.Timer.Enabled());
+
+  h.app.onShowError = nullptr;
+  tick("Access denied");
+  EXPECT_EQ(h.app.errors.size(), 1u);
+  tick("Out of paper");
+  ASSERT_EQ(h.app.errors.size(), 2u);
+  EXPECT_EQ(h.app.errors[1].text, "Out of paper.");
+}
+
+// A failure that repeats: the switch each tick retries is announced with its
+// first try only; another switch, or a check started by hand, is announced.
+TEST(Check, ARepeatedFailureAnnouncesItsSwitchOnce) {
+  for (const bool balloon : {true, false}) {
+    SCOPED_TRACE(balloon ? "balloon" : "notice");
+    Harness h;
+    TMainForm& f = Start(h, "192.0.2.", "Lab", "203.0.113.", "Home Laser");
+    f.BalloonCheckBox.SetChecked(balloon);
+    const auto announced = [&] { return h.notice.shows + static_cast<int>(h.tray.balloons.size()); };
+    h.printers.failSetWith = "Access denied";
+    for (int i = 0; i < 5; ++i) h.timer.Fire();
+    EXPECT_EQ(h.printers.setCalls, std::vector<std::string>(5, "Lab"));
+    EXPECT_EQ(h.app.errors.size(), 1u);
+    EXPECT_EQ(announced(), 1);
+    EXPECT_EQ(f.PrinterLabel.Caption(), "Office");
+    EXPECT_FALSE(h.notice.visible);
+
+    h.interfaces.entries = {Net(203, 0, 113, 5)};  // now "Home" matches
+    h.timer.Fire();
+    EXPECT_EQ(h.printers.setCalls.back(), "Home Laser");
+    EXPECT_EQ(announced(), 2);
+    h.timer.Fire();
+    EXPECT_EQ(announced(), 2);
+
+    h.ForcedCheck();
+    EXPECT_EQ(announced(), 3);
+    EXPECT_EQ(h.app.errors.size(), 2u);
+
+    // The fault ends: the retry works; a failure after that is announced again.
+    h.printers.failSetWith.reset();
+    h.timer.Fire();
+    EXPECT_EQ(f.PrinterLabel.Caption(), "Home Laser");
+    h.printers.defaultPrinter = "Office";
+    h.printers.failSetWith = "Access denied";
+    const int before = announced();
+    h.timer.Fire();
+    EXPECT_EQ(announced(), before + 1);
+    EXPECT_EQ(h.app.errors.size(), 3u);
+  }
+}
+
+// A printer installed after the list was read (a queue that exists only on
+// this network) is switched to: before a matching profile is passed over,
+// the check reads the list once more. A printer still missing costs one
+// reading per check.
+TEST(Check, PrinterInstalledLaterIsSwitchedTo) {
+  Harness h;
+  TMainForm& f = Start(h, "192.0.2.", "Annex", "IP=", "Gone");
+  h.printers.printers.push_back("Annex");
+  h.timer.Fire();
+  EXPECT_TRUE(h.app.errors.empty());
+  EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Annex"});
+  EXPECT_EQ(f.PrinterList.Items(), h.printers.printers);
+  EXPECT_EQ(f.PrinterList.ItemIndex(), 3);
+  EXPECT_EQ(f.PrinterLabel.Caption(), "Annex");
+  EXPECT_EQ(h.tray.hint, Hint("Annex"));
+
+  f.Profiles[0].PrinterName = "Elsewhere";
+  const int lists = h.printers.listCalls;
+  h.timer.Fire();
+  EXPECT_EQ(h.printers.listCalls, lists + 1);
+  EXPECT_EQ(h.printers.setCalls.size(), 1u);
+  EXPECT_TRUE(h.app.errors.empty());
+  EXPECT_TRUE(f.Timer.Enabled());
+}
+
+// (e) The option turned on while the notice shows: the notice is still
+// hidden, whether the switch works or fails.
+TEST(Check, BalloonTurnedOnDuringTheSwitchStillHidesTheNotice) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing" : "working");
+    Harness h;
+    TMainForm& f = Start(h, "192.0.2.", "Lab", "", "");
+    if (fails) h.printers.failSetWith = "Access denied";
+    h.app.onProcessMessages = [&] { h.User([&] { f.BalloonCheckBox.SetChecked(true); }); };
+    h.ForcedCheck();
+    EXPECT_EQ(h.notice.shows, 1);
+    EXPECT_FALSE(h.notice.visible);
+    EXPECT_FALSE(f.PrinterForm.Visible());
+    EXPECT_EQ(h.app.errors.size(), fails ? 1u : 0u);
+  }
 }
 
 // Printer names match without regard to letter case, beyond ASCII and only

@@ -93,6 +93,7 @@ TEST_F(IniFolder, ReadsIntegersAndBooleansByTheIntegerRule) {
   const std::vector<Case> integers = {
       {"$1E", 60, 30},          {"0x1E", 60, 30},        {"0X1e", 60, 30},
       {"x1E", 60, 30},          {"X1E", 60, 30},         {"30s", 60, 60},
+      {std::string("30\0\0", 4), 60, 30},
       {"", 60, 60},             {"-5", 60, -5},          {"+5", 60, 5},
       {"\"  -5\"", 60, -5},     {"\" - 5\"", 60, 60},    {"--5", 60, 60},
       {"-$1", 60, -1},          {"-0x10", 60, -16},      {"\"  0x10\"", 60, 16},
@@ -205,7 +206,9 @@ TEST(IniDocumentRead, IsTolerant) {
       {common, "Comments", "e", ""},
       {common, "Comments", "after", "ok ; no comment here"},
       {common, "Bytes", "bin", "\x01\xff\x80\xc3\xa9"},
-      {common, "Bytes", "nul", std::string("a\0b", 3)},
+      {common, "Bytes", "nul", "a"},  // as the profile functions read it
+      {std::string("[S]\r\nIPMask=10.1.\0junk\r\n", 24), "S", "IPMask", "10.1."},
+      {std::string("[S]\r\nk= \"q\" \0\0\0\0", 16), "S", "k", "q"},
       {common, "Open", "k", "unclosed"},
       {common, "Missing", "k", std::nullopt},
       {"top=1\n[S]\nk=v\n", "", "top", std::nullopt},  // entries before any section
@@ -275,7 +278,7 @@ TEST_F(IniFolder, AwkwardValuesRoundTrip) {
       {"a=b;c#d [x]", "a=b;c#d [x]"},
       {"; not a comment", "; not a comment"},
       {"[not a section]", "[not a section]"},
-      {std::string("\x01\xff\0z", 4), std::string("\x01\xff\0z", 4)},
+      {"\x01\xff", "\x01\xff"},  // a NUL ends the value: ValueIsCutAtItsFirstLineBreak
       {mask3000, mask3000},
   };
   for (const Case& c : cases) {
@@ -293,7 +296,8 @@ TEST_F(IniFolder, ValueIsCutAtItsFirstLineBreak) {
   };
   for (const Case& c : {Case{"a\r\nb", "a", "a"}, Case{"a\nb", "a", "a"}, Case{"a\rb", "a", "a"},
                         Case{"\r\nPrinterName=forged", "", ""},
-                        Case{" x\n[Settings]", "\" x\"", " x"}}) {
+                        Case{" x\n[Settings]", "\" x\"", " x"},
+                        Case{std::string("a\0b", 3), "a", "a"}}) {
     fs::remove(path_);
     TIniFile(path_).WriteString("Work", "IPMask", c.value);
     EXPECT_EQ(ReadBytes(path_), "[Work]\r\nIPMask=" + c.stored + "\r\n");

@@ -212,5 +212,39 @@ TEST(CodePageSettings, Utf8FileStaysUtf8) {
   }
 }
 
+// A new or ASCII file takes a new character in the code page, as the profile
+// functions read it, or becomes UTF-16LE when the code page lacks it; a file
+// already holding UTF-8 stays UTF-8; without a code page all stays UTF-8.
+TEST(CodePageSettings, NewCharacterInAnAsciiFile) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const CodePage* codePage;
+    std::string value;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"new file", "", &kLatin, "B\u00fcro", "[W]\r\nP=B\xfcro\r\n"},
+      {"ASCII file", "[W]\r\nP=x\r\n", &kLatin, "B\u00fcro", "[W]\r\nP=B\xfcro\r\n"},
+      {"ASCII file, ASCII value", "[W]\r\nP=x\r\n", &kLatin, "y", "[W]\r\nP=y\r\n"},
+      {"not in the code page", "[W]\r\nP=x\r\n", &kLatin, "\u03a9",
+       Utf16(u"[W]\r\nP=\u03a9\r\n", false)},
+      {"UTF-8 file", "; \u00e9\r\n[W]\r\nP=x\r\n", &kLatin, "B\u00fcro",
+       "; \u00e9\r\n[W]\r\nP=B\u00fcro\r\n"},
+      {"no code page", "", nullptr, "B\u00fcro", "[W]\r\nP=B\u00fcro\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileText file = DecodeFileText(c.before, c.codePage);
+    EXPECT_EQ(EncodeFileText(file, c.codePage), c.before);
+    IniDocument doc(file.text);
+    ASSERT_TRUE(doc.Set("W", "P", c.value));
+    file.text = doc.Text();
+    const std::string bytes = EncodeFileText(file, c.codePage);
+    EXPECT_EQ(bytes, c.after);
+    EXPECT_EQ(IniDocument(DecodeFileText(bytes, c.codePage).text).Find("W", "P"), c.value);
+  }
+}
+
 }  // namespace
 }  // namespace tessary::test

@@ -1,6 +1,7 @@
 // Where the settings file lives: beside the executable when a file is there
-// or the user may write that folder (a portable copy), otherwise in the
-// user's own folder (an installed copy), which the first write makes.
+// or the user may write that folder (a portable copy), otherwise, and always
+// for a copy the Windows installer placed, in the user's own folder (an
+// installed copy), which the first write makes.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ class SettingsLocation : public ::testing::Test {
 TEST_F(SettingsLocation, BesideTheExecutableUnlessTheUserMayNotWriteThere) {
   struct Case {
     const char* what;
+    bool installerMarker;
     bool fileBeside;
     bool programFolderWritable;
     bool userFile;
@@ -39,19 +41,26 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessTheUserMayNotWriteThere) {
     bool beside;
   };
   const Case cases[] = {
-      {"portable copy with its file", true, true, false, true, true},
-      {"a file beside a read-only folder keeps being used", true, false, true, true, true},
-      {"portable copy before its first write", false, true, false, true, true},
-      {"a writable folder wins over the user's file", false, true, true, true, true},
-      {"installed, no settings yet", false, false, false, true, false},
-      {"installed, the user's file there", false, false, true, true, false},
-      {"installed, the system names no user folder", false, false, false, false, true},
+      {"portable copy with its file", false, true, true, false, true, true},
+      {"a file beside a read-only folder keeps being used", false, true, false, true, true, true},
+      {"portable copy before its first write", false, false, true, false, true, true},
+      {"a writable folder wins over the user's file", false, false, true, true, true, true},
+      {"installed, no settings yet", false, false, false, false, true, false},
+      {"installed, the user's file there", false, false, false, true, true, false},
+      {"installed, the system names no user folder", false, false, false, false, false, true},
+      // The installer's folder, though the user's own, is replaced by upgrades.
+      {"installer's folder, no settings yet", true, false, true, false, true, false},
+      {"installer's folder, the user's file there", true, false, true, true, true, false},
+      {"installer's folder with a file beside", true, true, true, false, true, false},
+      {"installer's folder, the system names no user folder", true, false, true, false, false, true},
   };
   h.Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home_);
     fs::remove(app_ / "Tessary.ini");
+    fs::remove(app_ / "Tessary.installed");
+    if (c.installerMarker) WriteBytes(app_ / "Tessary.installed", "");
     if (c.fileBeside) WriteBytes(app_ / "Tessary.ini", "[Settings]\r\nCheckInterval=30\r\n");
     if (c.userFile) {
       fs::create_directories(user_);
@@ -66,6 +75,41 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessTheUserMayNotWriteThere) {
     EXPECT_EQ(h.form->SettingsFilePath(), expected);
     // Working out the path makes nothing.
     EXPECT_EQ(fs::exists(config_), c.userFile);
+  }
+}
+
+// Another user who may put files beside the executable (a folder open to
+// all, like /tmp) or who owns the file there must not choose this user's
+// printers, nor have the settings written over a file the link names: the
+// user's own folder then, whatever is beside the executable.
+TEST_F(SettingsLocation, BesideTheExecutableOnlyWhatTheUserOrTheSystemOwns) {
+  struct Case {
+    const char* what;
+    bool folderOthers;  // others may write the folder
+    bool fileBeside;
+    bool fileOthers;  // the file (or link) there is another user's
+    bool beside;
+  };
+  const Case cases[] = {
+      {"the user's own copy with its file", false, true, false, true},
+      {"the user's own copy before its first write", false, false, false, true},
+      {"another user's file in the user's folder", false, true, true, false},
+      {"a folder open to all, its file the user's", true, true, false, false},
+      {"a folder open to all, another's file", true, true, true, false},
+      {"a folder open to all, no file yet", true, false, false, false},
+  };
+  h.Start();
+  const std::string folder = (app_ / "").string();
+  const std::string beside = (app_ / "Tessary.ini").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(app_ / "Tessary.ini");
+    if (c.fileBeside) WriteBytes(app_ / "Tessary.ini", "[Settings]\r\nCheckInterval=30\r\n");
+    folders.othersPaths.clear();
+    if (c.folderOthers) folders.othersPaths.insert(folder);
+    if (c.fileOthers) folders.othersPaths.insert(beside);
+    EXPECT_EQ(h.form->SettingsFilePath(),
+              c.beside ? beside : (user_ / "").string() + "Tessary.ini");
   }
 }
 

@@ -162,6 +162,48 @@ TEST(Profiles, PrinterListClickWithoutSelectionFails) {
   EXPECT_EQ(h.IniBytes(), before);
 }
 
+// The mask field is one line: a paste that brings a line end keeps its first
+// line, and the field, the profile and the file hold that same text, which
+// matches at once.
+TEST(Profiles, APastedMaskKeepsItsFirstLine) {
+  for (const char* pasted : {"203.0.113.5\n", "203.0.113.5\r\n", "203.0.113.5\rIP=",
+                             "203.0.113.5\n\n192.0.2."}) {
+    SCOPED_TRACE(pasted);
+    Harness h;
+    h.WriteIni(kIni);
+    h.interfaces.entries = {Net(203, 0, 113, 5)};
+    TMainForm& f = h.Start();
+    f.ProfileCombo.SetItemIndex(1);
+    h.User([&] { f.ProfileComboChange(); });
+    std::string shown;
+    f.IPEdit.ViewChanged = [&] { shown = f.IPEdit.Text(); };
+    h.User([&] { f.IPEdit.SetText(pasted); });
+    EXPECT_EQ(shown, "203.0.113.5");
+    EXPECT_EQ(f.IPEdit.Text(), "203.0.113.5");
+    EXPECT_EQ(f.Profiles[1].IPMask, "203.0.113.5");
+    EXPECT_EQ(h.Ini().at("Home").at("IPMask"), "203.0.113.5");
+    h.ForcedCheck();
+    EXPECT_EQ(h.printers.setCalls, std::vector<std::string>{"Home Laser"});
+    EXPECT_TRUE(h.app.errors.empty());
+  }
+}
+
+// A failure "Settings" shows is the one shown: a tick failing the same way
+// shows nothing more.
+TEST(Profiles, AFailureSettingsShowsIsNotShownAgainByATick) {
+  Harness h;
+  h.WriteIni(kIni);
+  h.printers.failListWith = "The print server /run/cups/cups.sock could not be reached";
+  TMainForm& f = h.Start();
+  ASSERT_EQ(h.app.errors.size(), 1u);
+  h.printers.failListWith = "The print server localhost:631 could not be reached";
+  h.User([&] { f.Settings1Click(); });
+  ASSERT_EQ(h.app.errors.size(), 2u);
+  h.timer.Fire();
+  EXPECT_EQ(h.app.errors.size(), 2u);
+  EXPECT_TRUE(f.Timer.Enabled());
+}
+
 TEST(Profiles, EmptyingTheMaskKeepsTheKey) {
   Harness h;
   h.WriteIni(kIni);

@@ -101,5 +101,19 @@ TEST_F(CheckOnRealPartsTest, StartsWithoutPrintServer) {
   EXPECT_EQ(MustRun({"lpstat", "-d"}), "system default destination: Lab\n");
 }
 
+// A queue added after start-up read the list (one that exists only on this
+// network) is switched to by the next tick.
+TEST_F(CheckOnRealPartsTest, AQueueAddedLaterIsSwitchedTo) {
+  std::ofstream(cupsd_->Folder() / "Tessary.ini")
+      << "[Work]\nIPMask=IP=192.0.2.10,\nPrinterName=Annex\n[Settings]\nBalloonNotify=0\n";
+  TMainForm form({interfaces_, printers_, tray_, notice_, timer_, app_, {}});
+  ns_->RunInside([&] { RunHandler(app_, [&] { form.FormCreate(); }); });
+  cupsd_->AddPrinter("Annex");
+  ns_->RunInside([&] { timer_.Fire(); });
+  EXPECT_TRUE(app_.errors.empty());
+  EXPECT_EQ(form.PrinterLabel.Caption(), "Annex");
+  EXPECT_EQ(MustRun({"lpstat", "-d"}), "system default destination: Annex\n");
+}
+
 }  // namespace
 }  // namespace tessary

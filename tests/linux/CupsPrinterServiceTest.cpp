@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,10 +21,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CupsPrinterService.h"
 #include "Errors.h"
+#include "LpOptions.h"
 #include "LinuxTestKit.h"
 #include "Printer.h"
 #include "RealParts.h"
@@ -31,6 +38,7 @@ using testing::HasSubstr;
 using testkit::CupsDaemon;
 using testkit::MustRun;
 using testkit::RunTool;
+using testkit::TempDir;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -273,6 +281,151 @@ TEST_F(CupsPrinterServiceTest, FailedWriteKeepsTheOldFile) {
   for (const auto& entry : std::filesystem::directory_iterator(cupsd_->UserOptions().parent_path()))
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"lpoptions"});
+}
+
+namespace fs = std::filesystem;
+
+// Runs `body` in a child process that is user nobody with HOME at `home`,
+// in a thread of its own so that libcups takes HOME afresh; what it returns.
+std::string AsNobody(const fs::path& home, const std::function<std::string()>& body) {
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return "no user nobody";
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string report = "could not become nobody";
+    if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0) {
+      setenv("HOME", home.c_str(), 1);
+      std::thread([&] { report = body(); }).join();
+    }
+    if (write(fds[1], report.data(), report.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return report;
+}
+
+// What a user sees of a path: a link and where it points, or a file's mode
+// and bytes, or nothing.
+std::string Seen(const fs::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "(none)";
+  if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(path).string();
+  fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);  // root reads it anyway
+  std::string seen = std::to_string(st.st_mode & 0777) + ": " + ReadFile(path);
+  fs::permissions(path, static_cast<fs::perms>(st.st_mode & 07777), fs::perm_options::replace);
+  return seen;
+}
+
+// The user's lpoptions as `lpoptions -d` meets it, as an ordinary user:
+// unreadable, a link into a folder the user cannot write, in a ~/.cups the
+// user cannot write, a link to a file not there yet, in a home the user
+// cannot write. Tessary leaves what lpoptions leaves, and fails where it
+// writes nothing, leaving the file alone and saying why.
+TEST_F(CupsPrinterServiceTest, UserFileInAwkwardPlacesAsLpoptionsHandlesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play an ordinary user";
+  AddPrinters({"Alpha", "beta"});
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  const TempDir dir("lpoptions");
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  const fs::path home = dir.Path() / "home", cups = home / ".cups", file = cups / "lpoptions";
+  const fs::path dotfiles = home / "dotfiles", target = dotfiles / "lpoptions";
+  const std::string instances = "Dest beta/draft copies=2\nDest beta/wide sides=two-sided-long-edge\nDefault beta/draft\n";
+  const auto own = [&](const fs::path& p, fs::perms mode) {
+    ASSERT_EQ(lchown(p.c_str(), uid, gid), 0);
+    if (!fs::is_symlink(p)) fs::permissions(p, mode);
+  };
+  const auto folder = [&](const fs::path& p, fs::perms mode = fs::perms::owner_all) {
+    fs::create_directory(p);
+    own(p, mode);
+  };
+  const auto put = [&](const fs::path& p, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+    WriteText(p, instances);
+    own(p, mode);
+  };
+  const auto link = [&](const fs::path& p, const fs::path& to) {
+    fs::create_symlink(to, p);
+    own(p, {});
+  };
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    const char* error;  // Tessary's, or "" when it writes
+  };
+  const std::vector<Case> cases = {
+      {"unreadable", [&] { folder(home); folder(cups); put(file, fs::perms::none); },
+       "Permission denied"},
+      {"a link into a read-only folder",
+       [&] { folder(home); folder(cups); folder(dotfiles); put(target); link(file, target); own(dotfiles, readOnly); },
+       ""},
+      {"~/.cups read-only, the file writable", [&] { folder(home); folder(cups); put(file); own(cups, readOnly); }, ""},
+      {"a link to a file not there yet", [&] { folder(home); folder(cups); folder(dotfiles); link(file, target); }, ""},
+      {"a read-only home", [&] { folder(home, readOnly); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto state = [&] { return Seen(file) + " | " + Seen(target); };
+    const auto reset = [&] {
+      std::error_code ec;
+      fs::permissions(home, fs::perms::owner_all, ec);
+      fs::permissions(cups, fs::perms::owner_all, ec);
+      fs::permissions(dotfiles, fs::perms::owner_all, ec);
+      fs::remove_all(home, ec);
+      c.setUp();
+    };
+    reset();
+    const std::string before = state();
+    const std::string ours = AsNobody(home, [] {
+      try {
+        CupsPrinterService().SetDefaultPrinter("Alpha");
+        return std::string();
+      } catch (const Error& e) {
+        return std::string(e.what());
+      }
+    });
+    const std::string afterOurs = state();
+    reset();
+    // lpoptions ends with status 0 even when it could not write: what it
+    // left is the answer.
+    const std::string lpoptions = AsNobody(home, [] { return RunTool({"lpoptions", "-d", "Alpha"}).err; });
+    const std::string afterLpoptions = state();
+
+    EXPECT_EQ(afterOurs, afterLpoptions) << "lpoptions said: " << lpoptions;
+    if (*c.error) {
+      EXPECT_EQ(ours, std::string("Unable to save \"Alpha\" as the default printer in lpoptions: ") + c.error);
+      EXPECT_EQ(afterOurs, before);
+    } else {
+      EXPECT_EQ(ours, "");
+      EXPECT_NE(afterOurs.find("Default Alpha"), std::string::npos) << afterOurs;
+    }
+  }
+  std::error_code ec;
+  fs::permissions(home, fs::perms::owner_all, ec);
+  fs::permissions(cups, fs::perms::owner_all, ec);
+  fs::permissions(dotfiles, fs::perms::owner_all, ec);
+}
+
+// HOME set but empty: libcups takes the root folder's /.cups/lpoptions
+// (never the system's file, which root would then change for everyone).
+TEST(LpOptionsPaths, EmptyHomeIsTheRootFolder) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", "", 1);
+  EXPECT_EQ(cups::UserOptionsPath(), "/.cups/lpoptions");
+  if (old) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
 }
 
 TEST_F(CupsPrinterServiceTest, SwitchThatCannotTakeEffectFailsClearly) {

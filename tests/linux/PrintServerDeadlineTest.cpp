@@ -56,17 +56,21 @@ long PeakKiB() {
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// What one call did: its error (empty when none), the default it gave, its seconds.
+// What one call did: its error (empty when none), the default it gave, its
+// seconds, and how much the process's peak memory grew during it (KiB).
 struct Outcome {
   std::string error;
   std::optional<std::string> def;
   double seconds = 0;
+  long grownKiB = 0;
 };
 
 // Runs the call on a thread of its own, as the program does; a call that
 // has not returned after `bound` fails the test (and is waited for).
 Outcome RunCall(const std::function<void(Outcome&)>& call, std::chrono::milliseconds bound) {
   Outcome outcome;
+  ResetPeak();
+  const long before = PeakKiB();
   auto running = std::async(std::launch::async, [&] {
     outcome.seconds = testkit::Seconds([&] {
       try {
@@ -79,6 +83,7 @@ Outcome RunCall(const std::function<void(Outcome&)>& call, std::chrono::millisec
   if (running.wait_for(bound) != std::future_status::ready)
     ADD_FAILURE() << "still waiting after " << bound.count() << " ms";
   running.get();
+  outcome.grownKiB = PeakKiB() - before;
   return outcome;
 }
 
@@ -146,6 +151,7 @@ TEST_F(PrintServerDeadlineTest, MisbehavingServersCostTheDeadlineAtMost) {
       {"silent, encryption from the first byte", Behaviour::Silent, 0ms, "Always", late, false},
       {"silent after agreeing to encrypt", Behaviour::SilentTls, 0ms, "Required", late, false},
       {"endless chunks", Behaviour::EndlessChunks, 0ms, "", " refused the request: The answer is too large.", true},
+      {"64 MiB in one answer", Behaviour::HugeAnswer, 0ms, "", " refused the request: The answer is too large.", true},
       {"endless header lines", Behaviour::EndlessHeaders, 0ms, "", " could not be reached", true},
       {"asking for a password", Behaviour::AskPassword, 0ms, "", " asks for a password.", true},
       {"asking for encryption it has not", Behaviour::AskEncryption, 0ms, "",
@@ -163,23 +169,22 @@ TEST_F(PrintServerDeadlineTest, MisbehavingServersCostTheDeadlineAtMost) {
     const std::string expected = "The print server " + server.Address() + c.error;
     const auto bound = c.atOnce ? 5s : kDeadline + 3s;
 
-    ResetPeak();
-    const long before = PeakKiB();
     const Outcome list = RunCall([&](Outcome&) { (void)service.ListPrinters(); }, bound);
     const Outcome def = RunCall([&](Outcome& o) { o.def = service.DefaultPrinter(); }, bound);
     const Outcome set = RunCall([&](Outcome&) { service.SetDefaultPrinter("beta"); }, bound);
-    const long grown = PeakKiB() - before;
 
     EXPECT_EQ(list.error, expected);
     EXPECT_EQ(def.error, "");
     EXPECT_EQ(def.def, std::nullopt);
     EXPECT_EQ(set.error, expected);
     EXPECT_EQ(UserOptions(), "") << "nothing was written";
-    // Well above the 16 MiB an answer may hold; far below what a server
-    // that never stops would make of it.
-    EXPECT_LT(grown, 96 * 1024) << "KiB";
+    // Room for the 16 MiB an answer may hold while its buffer grows (and
+    // for the sanitizers' bookkeeping); far below what a server that never
+    // stops would make of it.
+    for (const Outcome* call : {&list, &def, &set}) EXPECT_LT(call->grownKiB, 64 * 1024) << "KiB";
     std::cout << c.what << ": list " << list.seconds << " s, default " << def.seconds << " s, switch "
-              << set.seconds << " s, peak memory +" << grown / 1024 << " MiB\n";
+              << set.seconds << " s, peak memory +" << list.grownKiB / 1024 << "/" << def.grownKiB / 1024
+              << "/" << set.grownKiB / 1024 << " MiB\n";
   }
 }
 

@@ -194,6 +194,7 @@ class SettingsFolders : public ISettingsFolders {
   std::string userFolder;
   std::set<std::string> readOnlyFolders;  // as the core names them, with their separator
   std::vector<std::string> writeChecks;   // every CanCreateFilesIn, in order
+  std::set<std::string> othersPaths;      // owned, or writable, by another user
 
   std::string UserFolder() override { return userFolder; }
   bool Exists(const std::string& path) override {
@@ -204,6 +205,7 @@ class SettingsFolders : public ISettingsFolders {
     writeChecks.push_back(folder);
     return readOnlyFolders.count(folder) == 0;
   }
+  bool IsUsersOwn(const std::string& path) override { return othersPaths.count(path) == 0; }
 };
 
 }  // namespace tessary::fake

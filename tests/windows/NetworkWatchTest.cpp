@@ -45,9 +45,13 @@ struct StandIn {
   static inline OVERLAPPED* out = nullptr;
   static inline int requests = 0;
   static inline int cancels = 0;
+  static inline bool refuse = false;  // requests fail at once
+  static inline std::vector<ULONGLONG> times;  // when each request was made
 
   static DWORD WINAPI Request(HANDLE* handle, OVERLAPPED* overlapped) {
     ++requests;
+    times.push_back(GetTickCount64());
+    if (refuse) return ERROR_NOT_SUPPORTED;
     *handle = nullptr;
     overlapped->Internal = kPending;
     out = overlapped;
@@ -72,6 +76,8 @@ struct StandIn {
   static win::TWinNetworkWatch::Api Api() {
     out = nullptr;
     requests = cancels = 0;
+    refuse = false;
+    times.clear();
     return {&Request, &Cancel};
   }
 };
@@ -115,14 +121,50 @@ TEST(WinNetworkWatch, ASignalIsHandledInTheLoopAndAskedForAgain) {
   }
   // Going away cancels the request that is out.
   EXPECT_EQ(StandIn::cancels, 1);
+}
 
-  // A request that fails tells nothing and is not made again.
-  win::TWinNetworkWatch failing(StandIn::Api());
-  failing.SetChangeHandler([&] { ++notices; });
+// A request that completes with an error, or fails at once, is made again
+// after a pause that grows while it keeps failing, so the notices do not stop
+// for the session and a failing system is not asked in a loop.
+TEST(WinNetworkWatch, AFailedRequestIsMadeAgainAfterAGrowingPause) {
+  constexpr UINT kFirst = 50;
+  int notices = 0;
+  win::TWinNetworkWatch watch(StandIn::Api(), kFirst);
+  watch.SetChangeHandler([&] { ++notices; });
+  ASSERT_EQ(StandIn::requests, 1);
+
+  StandIn::Complete(0xC0000001);  // STATUS_UNSUCCESSFUL
+  ASSERT_TRUE(PumpUntil([&] { return !watch.Watching(); }, 5000));
+  EXPECT_EQ(notices, 0) << "a failure is no change";
+  ASSERT_TRUE(PumpUntil([&] { return watch.Watching(); }, 5000)) << "not asked again";
+  EXPECT_EQ(StandIn::requests, 2);
+  EXPECT_EQ(notices, 1) << "what changed while nothing was watched is looked at";
+
+  // Failing at once, again and again: each pause twice the one before.
+  StandIn::refuse = true;
   StandIn::Complete(0xC0000001);
-  ASSERT_TRUE(PumpUntil([&] { return !failing.Watching(); }, 5000));
+  PumpUntil([] { return false; }, 1700);  // pauses of 100, 200, 400, 800 ms
+  EXPECT_FALSE(watch.Watching());
+  const int failed = StandIn::requests - 2;
+  EXPECT_GE(failed, 3);
+  EXPECT_LE(failed, 6) << "asked in a loop";
+  const std::vector<ULONGLONG>& t = StandIn::times;
+  ASSERT_GE(t.size(), 5u);
+  EXPECT_GT(t[4] - t[3], t[3] - t[2]) << "the pause does not grow";
+  EXPECT_EQ(notices, 1);
+
+  // Once the system takes it again, notices come as before and a later
+  // failure starts over with the short pause.
+  StandIn::refuse = false;
+  ASSERT_TRUE(PumpUntil([&] { return watch.Watching(); }, 5000));
   EXPECT_EQ(notices, 2);
-  EXPECT_EQ(StandIn::requests, 1);
+  StandIn::Complete(0);
+  ASSERT_TRUE(PumpUntil([&] { return notices == 3; }, 5000));
+  const int before = StandIn::requests;
+  StandIn::Complete(0xC0000001);
+  const ULONGLONG failedAt = GetTickCount64();
+  ASSERT_TRUE(PumpUntil([&] { return StandIn::requests > before; }, 5000));
+  EXPECT_LT(GetTickCount64() - failedAt, 1000u) << "the pause did not start over";
 }
 
 // The settings window with a watch: one notice, and the check after the

@@ -13,6 +13,7 @@
 #include "Errors.h"
 #include "Fakes.h"
 #include "IniFile.h"
+#include "WinTestUtil.h"
 #include "WinText.h"
 #include "main.h"
 
@@ -125,31 +126,227 @@ TEST_F(SettingsFileTest, AFolderInThePlaceOfTheFileIsNeverReplaced) {
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
-// Whatever holds the file open, the name keeps the old file or the new one,
-// whole, and a failure says so and leaves nothing beside it.
-TEST_F(SettingsFileTest, AFileHeldOpenIsNeverLost) {
-  const DWORD shares[] = {0, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
-  for (const DWORD share : shares) {
-    SCOPED_TRACE(share);
-    Put("[Work]\r\nIPMask=old\r\n");
-    const HANDLE held = CreateFileW(path_.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::string error;
-    try {
-      TIniFile(Path()).WriteString("Work", "IPMask", "new");
-    } catch (const Error& e) {
-      error = e.what();
+// Another program holding the file open for reading, as scanners, indexers
+// and sync clients do, with the sharing flags `share`; released when the
+// object goes.
+class Holder {
+ public:
+  Holder(const std::wstring& path, DWORD share) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE childIn = nullptr, childOut = nullptr;
+    if (!CreatePipe(&childIn, &input_, &inherit, 0) || !CreatePipe(&output_, &childOut, &inherit, 0))
+      return;
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring command = L"\"" + Widen(wintest::WinePath(wintest::Env("TESSARY_WINTOOL"))) +
+                           L"\" hold \"" + path + L"\" " + std::to_wstring(share);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+      process_ = process.hProcess;
+      CloseHandle(process.hThread);
     }
-    CloseHandle(held);
-    if (error.empty()) {
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+    // Its first line, once it holds the file ("held", its line end in text mode).
+    std::string reply;
+    char c = 0;
+    DWORD got = 0;
+    while (process_ != nullptr && reply.size() < 16 && ReadFile(output_, &c, 1, &got, nullptr) && got == 1 &&
+           c != '\n')
+      reply += c;
+    held_ = reply.starts_with("held");
+  }
+  ~Holder() {
+    if (input_) CloseHandle(input_);
+    if (process_) {
+      WaitForSingleObject(process_, 10000);
+      CloseHandle(process_);
+    }
+    if (output_) CloseHandle(output_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  [[nodiscard]] bool Held() const { return held_; }
+
+ private:
+  HANDLE input_ = nullptr, output_ = nullptr, process_ = nullptr;
+  bool held_ = false;
+};
+
+// Whatever another program holds the file open with, Tessary's write gets
+// through where the profile functions' does (by the rename, or else in
+// place), and otherwise says so and leaves the file as it was.
+TEST_F(SettingsFileTest, AFileHeldByAnotherProgramIsWrittenWhereTheProfileFunctionsWrite) {
+  ASSERT_FALSE(wintest::Env("TESSARY_WINTOOL").empty());
+  struct Case {
+    const char* what;
+    DWORD share;
+    bool written;  // whether the write can get through (WritePrivateProfileStringW's does on Windows)
+  };
+  const Case cases[] = {
+      {"no sharing", 0, false},
+      {"read", FILE_SHARE_READ, false},
+      {"read+write", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"read+write+delete", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+  };
+  const std::string old = "[Work]\r\nIPMask=old\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(old);
+    bool apiWrote = false;
+    {
+      const Holder holder(path_, c.share);
+      ASSERT_TRUE(holder.Held());
+      apiWrote = WritePrivateProfileStringW(L"Work", L"IPMask", L"api", path_.c_str()) &&
+                 WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_.c_str());
+    }
+    // Wine's profile functions rewrite the file without sharing, so fail
+    // against every holder; Windows' own get through where the holder
+    // shares writing. Tessary must get through wherever they do.
+    apiWrote = apiWrote && Bytes().find("IPMask=api") != std::string::npos;
+    EXPECT_TRUE(!apiWrote || c.written);
+
+    Put(old);
+    std::string error;
+    {
+      const Holder holder(path_, c.share);
+      ASSERT_TRUE(holder.Held());
+      try {
+        TIniFile(Path()).WriteString("Work", "IPMask", "new");
+      } catch (const Error& e) {
+        error = e.what();
+      }
+    }
+    if (c.written) {
+      EXPECT_EQ(error, "");
       EXPECT_EQ(Bytes(), "[Work]\r\nIPMask=new\r\n");
     } else {
       EXPECT_EQ(error, "Unable to write to " + Path());
-      EXPECT_EQ(Bytes(), "[Work]\r\nIPMask=old\r\n");
+      EXPECT_EQ(Bytes(), old);
     }
     EXPECT_EQ(OtherFiles(), 0);
   }
+}
+
+// A file that already holds what a write would give is not touched, even
+// when it may not be written: no failure at every start.
+TEST_F(SettingsFileTest, AReadOnlyFileThatNeedsNoChangeIsNoFailure) {
+  const std::string bytes = "[Work]\r\nIPMask=10.\r\nPrinterName=Office\r\n";
+  Put(bytes);
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  TIniFile ini(Path());
+  EXPECT_NO_THROW(ini.WriteString("Work", "IPMask", "10."));
+  EXPECT_NO_THROW(ini.WriteString("Work", "PrinterName", "Office"));
+  EXPECT_THROW(ini.WriteString("Work", "PrinterName", "Home"), Error);
+  EXPECT_EQ(Bytes(), bytes);
+}
+
+// A settings file that is a link stays one: the file it names gets the
+// change, the names it shares with others keep sharing it.
+class LinkedSettingsFile : public SettingsFileTest {
+ protected:
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    shared_ = folder_ + L"\\shared.ini";
+  }
+  void TearDown() override {
+    DeleteFileW(shared_.c_str());
+    SettingsFileTest::TearDown();
+  }
+  std::string SharedBytes() {
+    const std::wstring keep = path_;
+    path_ = shared_;
+    std::string bytes = Bytes();
+    path_ = keep;
+    return bytes;
+  }
+  void PutShared(const std::string& bytes) {
+    const std::wstring keep = path_;
+    path_ = shared_;
+    Put(bytes);
+    path_ = keep;
+  }
+  std::wstring shared_;
+};
+
+TEST_F(LinkedSettingsFile, AHardLinkKeepsSharingTheFile) {
+  PutShared("[Work]\r\nIPMask=old\r\n");
+  ASSERT_TRUE(CreateHardLinkW(path_.c_str(), shared_.c_str(), nullptr));
+  TIniFile(Path()).WriteString("Work", "IPMask", "new");
+  EXPECT_EQ(SharedBytes(), "[Work]\r\nIPMask=new\r\n");
+  const HANDLE file = CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(GetFileInformationByHandle(file, &info));
+  CloseHandle(file);
+  EXPECT_EQ(info.nNumberOfLinks, 2u);
+  EXPECT_EQ(OtherNames(), std::vector<std::wstring>{L"shared.ini"});
+}
+
+TEST_F(LinkedSettingsFile, ASymbolicLinkIsWrittenThrough) {
+  PutShared("[Work]\r\nIPMask=old\r\n");
+  // Wine's CreateSymbolicLinkW reports success and makes nothing.
+  if (!CreateSymbolicLinkW(path_.c_str(), shared_.c_str(), 0) ||
+      GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no symbolic links here";
+  TIniFile(Path()).WriteString("Work", "IPMask", "new");
+  EXPECT_EQ(SharedBytes(), "[Work]\r\nIPMask=new\r\n");
+  EXPECT_TRUE(GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(OtherNames(), std::vector<std::wstring>{L"shared.ini"});
+}
+
+// A folder that takes no new file, while its Tessary.ini may be written:
+// written in place, as the profile functions write it.
+TEST_F(SettingsFileTest, AFolderThatTakesNoNewFileIsWrittenInPlace) {
+  const std::string unixFolder = wintest::Env("TESSARY_FIXED_FOLDER");
+  ASSERT_FALSE(unixFolder.empty());
+  const std::wstring fixed = Widen(wintest::WinePath(unixFolder));
+  const std::wstring probe = fixed + L"\\probe.txt";
+  const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (made != INVALID_HANDLE_VALUE) {
+    CloseHandle(made);
+    DeleteFileW(probe.c_str());
+    GTEST_SKIP() << "the folder takes new files here (chattr +i refused)";
+  }
+  const std::wstring file = fixed + L"\\Tessary.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Work", L"IPMask", L"api", file.c_str()));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
+  TIniFile(Narrow(file)).WriteString("Work", "IPMask", "192.0.2.");
+  TIniFile(Narrow(file)).WriteString("Work", "PrinterName", "Office");
+  wchar_t value[64] = {};
+  GetPrivateProfileStringW(L"Work", L"IPMask", L"", value, 64, file.c_str());
+  EXPECT_STREQ(value, L"192.0.2.");
+  EXPECT_EQ(TIniFile(Narrow(file)).ReadString("Work", "PrinterName", ""), "Office");
+}
+
+// A settings path so long that the new file's name beside it passes
+// MAX_PATH: the write still works and leaves nothing behind. (Wine enforces
+// no such limit; Windows without long-path awareness does.)
+TEST_F(SettingsFileTest, ALongPathWritesLikeAShortOne) {
+  std::wstring deep = folder_;
+  std::vector<std::wstring> made;
+  while (deep.size() + 12 < 252) {
+    deep += L"\\" + std::wstring(std::min<std::size_t>(40, 252 - deep.size() - 13), L'd');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+    made.push_back(deep);
+  }
+  const std::wstring file = deep + L"\\Tessary.ini";
+  ASSERT_LT(file.size(), static_cast<std::size_t>(MAX_PATH));
+  ASSERT_GE(file.size() + 13, static_cast<std::size_t>(MAX_PATH));
+  TIniFile(Narrow(file)).WriteString("Work", "IPMask", "192.0.2.");
+  TIniFile(Narrow(file)).WriteString("Work", "IPMask", "198.51.100.");
+  wchar_t mask[64] = {};
+  GetPrivateProfileStringW(L"Work", L"IPMask", L"", mask, 64, file.c_str());
+  EXPECT_STREQ(mask, L"198.51.100.");
+  EXPECT_TRUE(DeleteFileW(file.c_str()));
+  for (auto it = made.rbegin(); it != made.rend(); ++it) EXPECT_TRUE(RemoveDirectoryW(it->c_str()));
 }
 
 // Another program opens the new file, without sharing, just before it would
@@ -293,6 +490,58 @@ TEST_F(SettingsFileTest, Utf16FilesAsTheProfileFunctionsReadThem) {
                 TIniFile(Path()).ReadString("Work", v.key, "<default>"));
     }
   }
+}
+
+// What Tessary writes, the profile functions read the same, and the other
+// way round: a new character in a new or ASCII file goes in the ANSI code
+// page while it fits, else the file becomes UTF-16LE; a UTF-8 file stays
+// UTF-8.
+TEST_F(SettingsFileTest, NewCharactersAsTheProfileFunctionsReadThem) {
+  const std::string buero = Ansi(L"B\u00fcro");
+  if (GetACP() == CP_UTF8 || buero.empty()) GTEST_SKIP() << "the ANSI code page here has no \u00fc";
+  struct Case {
+    const char* what;
+    std::string before;  // "<none>": no file
+    const char* value;
+    std::string after;  // the file's start
+    bool profileReadsIt;   // a UTF-8 file the profile functions read in the code page
+  };
+  const std::vector<Case> cases = {
+      {"new file", "<none>", "B\u00fcro", "[Work]\r\nPrinterName=" + buero + "\r\n", true},
+      {"ASCII file", "[Work]\r\nPrinterName=x\r\n", "B\u00fcro", "[Work]\r\nPrinterName=" + buero + "\r\n",
+       true},
+      {"not in the code page", "[Work]\r\nPrinterName=x\r\n", "\U0001F5A8 \u6d4b", "\xFF\xFE", true},
+      {"UTF-8 file", "; caf\u00e9\r\n[Work]\r\nPrinterName=x\r\n", "B\u00fcro",
+       "; caf\u00e9\r\n[Work]\r\nPrinterName=B\u00fcro\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(path_.c_str());
+    if (c.before != "<none>") Put(c.before);
+    TIniFile(Path()).WriteString("Work", "PrinterName", c.value);
+    EXPECT_EQ(Bytes().substr(0, c.after.size()), c.after);
+    EXPECT_EQ(TIniFile(Path()).ReadString("Work", "PrinterName", ""), c.value);
+    if (c.profileReadsIt) {
+      EXPECT_EQ(ProfileString(path_, L"Work", L"PrinterName"), Widen(c.value));
+    }
+  }
+  // And what the profile functions write, Tessary reads.
+  DeleteFileW(path_.c_str());
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Work", L"PrinterName", L"B\u00fcro", path_.c_str()));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_.c_str());
+  EXPECT_EQ(TIniFile(Path()).ReadString("Work", "PrinterName", ""), "B\u00fcro");
+}
+
+// A NUL ends a value for the profile functions (a file whose tail a power
+// loss filled with NULs); Tessary reads it the same.
+TEST_F(SettingsFileTest, AValueEndsAtANulAsTheProfileFunctionsReadIt) {
+  Put(std::string("[Work]\r\nIPMask=10.1.\0junk\r\n[Settings]\r\nCheckInterval=30\0\0\r\n", 59));
+  const TIniFile ini(Path());
+  EXPECT_EQ(Widen(ini.ReadString("Work", "IPMask", "")), ProfileString(path_, L"Work", L"IPMask"));
+  EXPECT_EQ(ini.ReadString("Work", "IPMask", ""), "10.1.");
+  EXPECT_EQ(ini.ReadInteger("Settings", "CheckInterval", 60),
+            static_cast<int>(GetPrivateProfileIntW(L"Settings", L"CheckInterval", 60, path_.c_str())));
+  EXPECT_EQ(ini.ReadInteger("Settings", "CheckInterval", 60), 30);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "NoticeWindow.h"
+#include "TrayIcon.h"
+#include "WindowTimer.h"
 #include "WinText.h"
 #include "resource.h"
 
@@ -651,6 +654,261 @@ TEST(Win32Notice, TheCaptionLiesUnderThePicture) {
   DeleteObject(picture);
   EXPECT_EQ(covered, 0) << "pixels of the picture drawn over by the caption";
   EXPECT_GT(captionBeneath, 0) << "the caption shows through the picture's background";
+}
+
+// Whether the shell has the icon `owner` added (id 0): a change that changes
+// nothing succeeds only for an icon it has.
+bool ShellHasIcon(HWND owner) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = owner;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+// "TaskbarCreated" while the shell still has the icon (Explorer's broadcast
+// at logon after an add that worked) and after it lost it (a new Explorer):
+// the icon is there and kept up to date either way, and removed at exit.
+TEST_F(Win32UiTest, TheTrayIconOutlivesTaskbarCreated) {
+  Start();
+  const HWND window = window_->Handle();
+  ASSERT_TRUE(ShellHasIcon(window));
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  PostMessageW(window, taskbarCreated, 0, 0);
+  app_.ProcessMessages();
+  EXPECT_TRUE(ShellHasIcon(window));
+  EXPECT_TRUE(window_->Tray().Added()) << "the icon the shell still had is kept";
+
+  NOTIFYICONDATAW gone{};
+  gone.cbSize = sizeof gone;
+  gone.hWnd = window;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));  // as a new Explorer starts empty
+  PostMessageW(window, taskbarCreated, 0, 0);
+  app_.ProcessMessages();
+  EXPECT_TRUE(ShellHasIcon(window)) << "added again";
+  EXPECT_TRUE(window_->Tray().Added());
+
+  // The same on an icon of its own, to see it removed while its window lives.
+  const HWND owner = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  {
+    TWinTrayIcon tray(owner, LoadIconW(nullptr, IDI_APPLICATION), nullptr);
+    ASSERT_TRUE(tray.Add());
+    EXPECT_TRUE(tray.Add()) << "as on TaskbarCreated while the shell has the icon";
+    tray.SetHint("Tessary\n\rDefault Printer: Lab");
+    EXPECT_TRUE(ShellHasIcon(owner));
+  }
+  EXPECT_FALSE(ShellHasIcon(owner)) << "removed at exit";
+  DestroyWindow(owner);
+}
+
+// A shell that takes no request at first (Explorer still starting at logon),
+// then the real one.
+int g_refusals = 0;
+BOOL WINAPI SlowShell(DWORD message, PNOTIFYICONDATAW data) {
+  if (g_refusals > 0 && message != NIM_DELETE) {
+    --g_refusals;
+    return FALSE;
+  }
+  return Shell_NotifyIconW(message, data);
+}
+
+// An add the shell takes from neither request is tried again on the owner's
+// timer until it works; the tip set meanwhile is the one the icon gets.
+TEST(Win32Tray, AFailedAddIsTriedAgain) {
+  const HWND owner = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  {
+    g_refusals = 4;  // the first try and one retry, each an add and a change
+    TWinTrayIcon tray(owner, LoadIconW(nullptr, IDI_APPLICATION), nullptr, SlowShell);
+    EXPECT_FALSE(tray.Add());
+    tray.SetHint("Tessary\n\rDefault Printer: Lab");
+    EXPECT_FALSE(ShellHasIcon(owner));
+    const ULONGLONG deadline = GetTickCount64() + 15000;
+    MSG message;
+    while (!tray.Added() && GetTickCount64() < deadline) {
+      if (PeekMessageW(&message, owner, WM_TIMER, WM_TIMER, PM_REMOVE)) tray.HandleTimer(message.wParam);
+      Sleep(10);
+    }
+    EXPECT_TRUE(tray.Added());
+    EXPECT_EQ(g_refusals, 0);
+    EXPECT_TRUE(ShellHasIcon(owner));
+  }
+  EXPECT_FALSE(ShellHasIcon(owner));
+  DestroyWindow(owner);
+}
+
+// With an error box open while the window was hidden (ownerless, disabling
+// it), "Settings" shows the window below the box: the box stays in front.
+struct BoxOrder {
+  HWND main = nullptr;
+  bool settingsAsked = false;
+  bool mainVisible = false;
+  bool mainEnabled = true;
+  bool boxAboveMain = false;
+  bool boxInFront = false;
+};
+BoxOrder g_order;
+
+bool IsOpenBox(HWND window) {
+  wchar_t className[8];
+  GetClassNameW(window, className, 8);
+  return lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window);
+}
+
+BOOL CALLBACK FirstOpenBox(HWND window, LPARAM found) {
+  if (!IsOpenBox(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+BOOL CALLBACK CountOpenBoxes(HWND window, LPARAM count) {
+  if (IsOpenBox(window)) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+HWND FindOpenBox() {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FirstOpenBox, reinterpret_cast<LPARAM>(&box));
+  return box;
+}
+
+void CALLBACK SettingsDuringTheBox(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND box = FindOpenBox();
+  if (!box) return;
+  if (!g_order.settingsAsked) {
+    g_order.settingsAsked = true;
+    SendMessageW(g_order.main, WM_COMMAND, IDM_SETTINGS, 0);
+    g_order.mainVisible = IsWindowVisible(g_order.main) != FALSE;
+    g_order.mainEnabled = IsWindowEnabled(g_order.main) != FALSE;
+    // Top-level windows from the front: the box comes before the window.
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == box) {
+        g_order.boxAboveMain = true;
+        break;
+      }
+      if (w == g_order.main) break;
+    }
+    g_order.boxInFront = GetForegroundWindow() == box;
+    return;
+  }
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Win32UiTest, SettingsDuringAnErrorBoxKeepsTheBoxInFront) {
+  WriteSettings("[Work]\r\nIPMask=IP=192.0.2.10,\r\nPrinterName=Home Laser\r\n[Settings]\r\nBalloonNotify=1\r\n");
+  Start();
+  ASSERT_FALSE(IsWindowVisible(window_->Handle()));
+  printers_.failSetWith = "Access denied";
+  app_.realBoxes = true;
+  g_order = {};
+  g_order.main = window_->Handle();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, SettingsDuringTheBox);
+  SendMessageW(window_->Handle(), WM_TIMER, TWinTimerBackend::kTimerId, 0);  // a tick
+  KillTimer(nullptr, timer);
+  ASSERT_EQ(app_.errors, std::vector<std::string>{"Access denied."});
+  ASSERT_TRUE(g_order.settingsAsked);
+  EXPECT_TRUE(g_order.mainVisible);
+  EXPECT_FALSE(g_order.mainEnabled) << "still disabled by the box";
+  EXPECT_TRUE(g_order.boxAboveMain);
+  EXPECT_TRUE(g_order.boxInFront);
+  EXPECT_TRUE(IsWindowEnabled(window_->Handle())) << "enabled again once the box is closed";
+}
+
+// An on-and-off failure: the ticks that the open box's loop delivers (one
+// working in between) open no second box.
+struct NestedBoxes {
+  ProbingPrinters* printers = nullptr;
+  HWND main = nullptr;
+  int step = 0;
+  int mostOpen = 0;
+};
+NestedBoxes g_nested;
+
+void CALLBACK TicksDuringTheBox(HWND, UINT, UINT_PTR, DWORD) {
+  if (!FindOpenBox()) return;  // the first tick's switch is still under way
+  int open = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountOpenBoxes, reinterpret_cast<LPARAM>(&open));
+  g_nested.mostOpen = std::max(g_nested.mostOpen, open);
+  switch (g_nested.step++) {
+    case 0:  // the next tick works
+      g_nested.printers->failSetWith.reset();
+      PostMessageW(g_nested.main, WM_TIMER, TWinTimerBackend::kTimerId, 0);
+      return;
+    case 1:  // and the one after it fails again
+      g_nested.printers->defaultPrinter = "Office";
+      g_nested.printers->failSetWith = "Access denied";
+      PostMessageW(g_nested.main, WM_TIMER, TWinTimerBackend::kTimerId, 0);
+      return;
+    case 2:
+      return;  // let it show, if it does
+    default:
+      if (const HWND box = FindOpenBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+}
+
+TEST_F(Win32UiTest, TicksDuringAnErrorBoxOpenNoSecondBox) {
+  WriteSettings("[Work]\r\nIPMask=IP=192.0.2.10,\r\nPrinterName=Home Laser\r\n[Settings]\r\nBalloonNotify=1\r\n");
+  Start();
+  printers_.failSetWith = "Access denied";
+  app_.realBoxes = true;
+  g_nested = {};
+  g_nested.printers = &printers_;
+  g_nested.main = window_->Handle();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, TicksDuringTheBox);
+  SendMessageW(window_->Handle(), WM_TIMER, TWinTimerBackend::kTimerId, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_GE(g_nested.step, 3);
+  EXPECT_EQ(printers_.setCalls.size(), 3u) << "each tick checked";
+  EXPECT_EQ(g_nested.mostOpen, 1);
+  EXPECT_EQ(app_.errors.size(), 1u);
+}
+
+// A mask pasted with its line end: the field, the profile and the file hold
+// the same one line.
+TEST_F(Win32UiTest, AMaskPastedWithItsLineEndIsOneLine) {
+  Start();
+  const HWND edit = Control(TMainWindow::kIPEdit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SetClipboardText(edit, L"IP=192.0.2.10,\r\n");
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(edit), L"IP=192.0.2.10,");
+  EXPECT_EQ(window_->Form().Profiles[0].IPMask, "IP=192.0.2.10,");
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "IPMask"), "IP=192.0.2.10,");
+}
+
+// Only the left button picks a printer; a right click selects nothing and
+// stores nothing, and a right double click in the address list checks nothing.
+TEST_F(Win32UiTest, TheRightButtonPicksNothing) {
+  WriteSettings("[Work]\r\nIPMask=IP=192.0.2.10,\r\nPrinterName=Office\r\n");
+  Start();
+  window_->ShowInFront();
+  Pump();
+  const HWND printers = Control(TMainWindow::kPrinterList);
+  ASSERT_EQ(SendMessageW(printers, LB_GETCURSEL, 0, 0), 0);
+  RECT row;
+  SendMessageW(printers, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+  const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+  for (const UINT message : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}) {
+    PostMessageW(printers, message, message == WM_RBUTTONUP ? 0 : MK_RBUTTON, at);
+    app_.ProcessMessages();
+  }
+  EXPECT_EQ(SendMessageW(printers, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(window_->Form().Profiles[0].PrinterName, "Office");
+  EXPECT_EQ(ReadIni(app_.folder, "Work", "PrinterName"), "Office");
+
+  const HWND addresses = Control(TMainWindow::kIPList);
+  for (const UINT message : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}) {
+    PostMessageW(addresses, message, message == WM_RBUTTONUP ? 0 : MK_RBUTTON, MAKELPARAM(5, 5));
+    app_.ProcessMessages();
+  }
+  EXPECT_TRUE(printers_.setCalls.empty());
+
+  // The left button picks.
+  PostMessageW(printers, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(printers, WM_LBUTTONUP, 0, at);
+  app_.ProcessMessages();
+  EXPECT_EQ(window_->Form().Profiles[0].PrinterName, "Home Laser");
+  EXPECT_TRUE(app_.errors.empty());
 }
 
 }  // namespace

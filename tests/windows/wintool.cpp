@@ -4,9 +4,23 @@
 //   wintool device                  the "device" entry of section "windows"
 //   wintool client-rect CLASS       x y width height of a window's client area on screen
 //   wintool post-command CLASS ID   posts WM_COMMAND ID to the window
+//   wintool has-window CLASS        whether a top-level window of the class exists, shown or not
+//   wintool folder NAME             a known folder's path: Programs, Startup, CommonPrograms,
+//                                   CommonStartup, LocalAppData, RoamingAppData, ProgramFiles
+//   wintool shortcut LNK            the target and the working folder of a shortcut, one a line
+//   wintool installed NAME          the entries of installed programs named NAME, one a line:
+//                                   the key under ...\Uninstall and its DisplayVersion
+//   wintool hold FILE SHARE         opens FILE for reading with the sharing
+//                                   flags SHARE (a number), as a scanner
+//                                   would, prints "held" and keeps it open
+//                                   until its standard input ends
 // Exit code 0 on success, 1 on failure.
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <winspool.h>
 
 #include <cstdio>
@@ -58,10 +72,100 @@ int main(int argc, char** argv) {
     std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
     return 0;
   }
+  if (command == "has-window" && argc == 3) return FindWindowW(Wide(argv[2]).c_str(), nullptr) ? 0 : 1;
+  if (command == "folder" && argc == 3) {
+    const struct {
+      const char* name;
+      const KNOWNFOLDERID* id;
+    } folders[] = {{"Programs", &FOLDERID_Programs},         {"Startup", &FOLDERID_Startup},
+                   {"CommonPrograms", &FOLDERID_CommonPrograms}, {"CommonStartup", &FOLDERID_CommonStartup},
+                   {"LocalAppData", &FOLDERID_LocalAppData}, {"RoamingAppData", &FOLDERID_RoamingAppData},
+                   {"ProgramFiles", &FOLDERID_ProgramFiles}};
+    for (const auto& folder : folders) {
+      if (std::strcmp(folder.name, argv[2]) != 0) continue;
+      PWSTR path = nullptr;
+      const bool found = SUCCEEDED(SHGetKnownFolderPath(*folder.id, 0, nullptr, &path));
+      if (found) PrintUtf8(path);
+      CoTaskMemFree(path);
+      return found ? 0 : 1;
+    }
+    return 2;
+  }
+  if (command == "shortcut" && argc == 3) {
+    if (FAILED(CoInitialize(nullptr))) return 1;
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t target[MAX_PATH] = L"";
+    wchar_t folder[MAX_PATH] = L"";
+    const bool read =
+        SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(Wide(argv[2]).c_str(), STGM_READ)) &&
+        SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+        SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH));
+    if (file) file->Release();
+    if (link) link->Release();
+    CoUninitialize();
+    if (!read) return 1;
+    PrintUtf8(target);
+    PrintUtf8(folder);
+    return 0;
+  }
+  if (command == "installed" && argc == 3) {
+    const std::wstring name = Wide(argv[2]);
+    const wchar_t* uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    const struct {
+      HKEY root;
+      const char* rootName;
+      REGSAM view;
+    } places[] = {{HKEY_CURRENT_USER, "HKCU", 0},
+                  {HKEY_LOCAL_MACHINE, "HKLM", KEY_WOW64_64KEY},
+                  {HKEY_LOCAL_MACHINE, "HKLM32", KEY_WOW64_32KEY}};
+    for (const auto& place : places) {
+      HKEY key;
+      if (RegOpenKeyExW(place.root, uninstall, 0, KEY_READ | place.view, &key) != ERROR_SUCCESS) continue;
+      wchar_t sub[256];
+      for (DWORD i = 0, size = 256; RegEnumKeyExW(key, i, sub, &size, nullptr, nullptr, nullptr, nullptr) ==
+                                    ERROR_SUCCESS;
+           ++i, size = 256) {
+        wchar_t value[512];
+        DWORD bytes = sizeof value;
+        if (RegGetValueW(key, sub, L"DisplayName", RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS ||
+            name != value)
+          continue;
+        wchar_t version[128] = L"";
+        bytes = sizeof version;
+        RegGetValueW(key, sub, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, version, &bytes);
+        std::printf("%s\\", place.rootName);
+        const std::wstring line = std::wstring(sub) + L" " + version;
+        PrintUtf8(line.c_str());
+      }
+      RegCloseKey(key);
+    }
+    return 0;
+  }
   if (command == "post-command" && argc == 4) {
     const HWND window = FindWindowW(Wide(argv[2]).c_str(), nullptr);
     if (!window) return 1;
     return PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0) ? 0 : 1;
+  }
+  if (command == "hold" && argc == 4) {
+    // The name as given, in UTF-16: argv holds it in the ANSI code page.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr || count != 4) return 2;
+    const HANDLE file = CreateFileW(wide[2], GENERIC_READ,
+                                    static_cast<DWORD>(std::strtoul(argv[3], nullptr, 0)), nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    char c = 0;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+    CloseHandle(file);
+    return 0;
   }
   return 2;
 }

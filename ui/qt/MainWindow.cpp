@@ -86,10 +86,11 @@ bool SameList(const QListWidget* list, const std::vector<std::string>& items) {
   return true;
 }
 
-// A list box that reports each entry the user selects with the mouse or the
-// keyboard, a click on the entry already selected included. Qt's own
-// changes (a current row set when the list takes the focus) and the
-// program's report nothing.
+// A list box that reports each entry the user selects with the left mouse
+// button or the keyboard, a click on the entry already selected included.
+// Other buttons select nothing (Qt would select on any); Qt's own changes (a
+// current row set when the list takes the focus) and the program's report
+// nothing.
 class SelectingList final : public QListWidget {
  public:
   using QListWidget::QListWidget;
@@ -102,6 +103,10 @@ class SelectingList final : public QListWidget {
     Track([&] { QListWidget::mouseMoveEvent(event); });
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->accept();
+      return;
+    }
     const bool click = std::exchange(pressedSelected_, -1) >= 0 &&
                        event->button() == Qt::LeftButton &&
                        indexAt(event->position().toPoint()).row() == SelectedRow();
@@ -132,6 +137,10 @@ class SelectingList final : public QListWidget {
     return true;
   }
   void Press(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+      event->accept();
+      return;
+    }
     const int under = indexAt(event->position().toPoint()).row();
     const int before = SelectedRow();
     const bool changed = Track([&] {
@@ -381,7 +390,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == IPList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+  // Only the left button's double click checks.
+  if (watched == IPList->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     RunHandler(app_, [this] { form_.IPListDblClick(); });
     return true;
   }

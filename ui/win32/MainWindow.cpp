@@ -138,6 +138,7 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::FormCreate() {
   Forward([this] { form_->FormCreate(); });
+  started_ = true;
   // Watched from the end of start-up on; a change before is looked at then.
   if (services_.network && !settled_) {
     settleTimer_ = std::make_unique<TWinTimerBackend>(window_, TWinTimerBackend::kTimerId + 1);
@@ -240,6 +241,9 @@ void TMainWindow::ShowLabel(int id, const std::string& caption) {
 }
 
 void TMainWindow::ShowInFront() {
+  // A message box opened while the window was hidden has no owner, yet
+  // disables it: the box stays in front, or the program would look hung.
+  const HWND box = IsWindowEnabled(window_) ? nullptr : app_.ModalBox();
   if (!IsWindowVisible(window_)) {
     if (!placed_) {
       // Centred on the screen the first time; afterwards where it was left.
@@ -252,9 +256,15 @@ void TMainWindow::ShowInFront() {
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       placed_ = true;
     }
-    ShowWindow(window_, SW_SHOW);
+    ShowWindow(window_, box ? SW_SHOWNA : SW_SHOW);
   }
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  if (IsIconic(window_)) ShowWindow(window_, box ? SW_SHOWNOACTIVATE : SW_RESTORE);
+  if (box) {
+    SetWindowPos(window_, box, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    BringWindowToTop(box);
+    SetForegroundWindow(box);
+    return;
+  }
   BringWindowToTop(window_);
   SetForegroundWindow(window_);
   // Still the active window while hidden, it is not activated again: give
@@ -295,6 +305,7 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (timer_ && timer_->HandleTimer(wParam)) return 0;
       if (settleTimer_ && settleTimer_->HandleTimer(wParam)) return 0;
+      if (tray_ && tray_->HandleTimer(wParam)) return 0;
       break;
     case TWinTrayIcon::kCallbackMessage:
       if (tray_) tray_->HandleCallback(lParam);
@@ -399,7 +410,7 @@ void TMainWindow::OnCommand(int id, int code, HWND control) {
   TMainForm& form = *form_;
   switch (id) {
     case kIPList:
-      if (code == LBN_DBLCLK) Forward([&] { form.IPListDblClick(); });
+      if (code == LBN_DBLCLK && started_) Forward([&] { form.IPListDblClick(); });
       break;
     case kPrinterList:
       if (code == LBN_SELCHANGE) {
@@ -440,7 +451,7 @@ void TMainWindow::OnMenuCommand(int id) {
       Forward([&] { form.Settings1Click(); });
       break;
     case IDM_FORCEDNETWORKCHECK:
-      Forward([&] { form.ForcedNetworkCheck1Click(); });
+      if (started_) Forward([&] { form.ForcedNetworkCheck1Click(); });
       break;
     case IDM_EXIT:
       Forward([&] { form.Exit1Click(); });

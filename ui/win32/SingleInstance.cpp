@@ -117,6 +117,8 @@ LRESULT CALLBACK TSingleInstance::WindowProc(HWND window, UINT message, WPARAM w
   }
   auto* self = reinterpret_cast<TSingleInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self && message == ShowMessage()) {
+    // The later start may end at once: showing the window can wait on the printers.
+    ReplyMessage(kAnswer);
     if (self->showSettings_) self->showSettings_();
     return kAnswer;
   }

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "Errors.h"
 #include "MainWindow.h"
@@ -18,8 +20,27 @@
 #include "WinText.h"
 #include "WinVersion.h"
 #include "WinsockInterfaceSource.h"
+#include "WorkerPrinterService.h"
 
 namespace {
+// The DLLs Tessary.exe loads on first use (delay-loaded: those that are not
+// KnownDLLs) come from the system folder alone, never from the folder of the
+// executable, which may be Downloads with a planted copy beside it.
+void LoadDllsFromTheSystemFolderOnly() {
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  // Windows 7 has it only with its update KB2533623.
+  const auto set = reinterpret_cast<SetDirectories>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (set && set(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  // Without it, each is loaded now by its full path; the later loads by name
+  // find the module already there.
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  for (const wchar_t* dll : {L"\\winspool.drv", L"\\version.dll", L"\\iphlpapi.dll", L"\\msimg32.dll"})
+    LoadLibraryW((std::wstring(system, length) + dll).c_str());
+}
+
 int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
   using namespace tessary;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -31,7 +52,9 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
 
   ui::TWinApplication app;
   win::TWinsockInterfaceSource interfaces;
-  win::TSpoolerPrinterService printers;
+  // The spooler is asked off the interface thread; a call still running when
+  // the program ends keeps the service alive until it returns.
+  ui::TWorkerPrinterService printers(std::make_shared<win::TSpoolerPrinterService>(), app);
   win::TWinSettingsFolders settingsFolders;
   ui::TWinNoticeWindow notice(instance);
   // The hourglass of a switch shows over the notice as well.
@@ -58,6 +81,8 @@ int RunProgram(HINSTANCE instance, tessary::ui::TSingleInstance& single) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before anything calls into a delay-loaded DLL.
+  LoadDllsFromTheSystemFolderOnly();
   // One Tessary per user and session: a later start hands over to the
   // running one before any of start-up's work, so it reads no settings and
   // touches no printer.

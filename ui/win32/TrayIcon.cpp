@@ -19,8 +19,12 @@ void Copy(wchar_t (&field)[N], const std::wstring& text) {
 }
 }  // namespace
 
-TWinTrayIcon::TWinTrayIcon(HWND owner, HICON icon, HMENU menu)
-    : owner_(owner), icon_(icon), menu_(menu), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
+TWinTrayIcon::TWinTrayIcon(HWND owner, HICON icon, HMENU menu, NotifyFunction notify)
+    : owner_(owner),
+      icon_(icon),
+      menu_(menu),
+      notify_(notify),
+      taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 TWinTrayIcon::~TWinTrayIcon() { Remove(); }
 
@@ -39,29 +43,48 @@ NOTIFYICONDATAW TWinTrayIcon::Data(UINT flags) const {
 
 bool TWinTrayIcon::Add() {
   NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | (tip_.empty() ? 0u : NIF_TIP));
-  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  added_ = notify_(NIM_ADD, &data) != FALSE;
+  if (!added_) {
+    // The shell refuses to add an icon it still has: bring that one up to
+    // date instead, the tip included (an empty one removes it).
+    data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    added_ = notify_(NIM_MODIFY, &data) != FALSE;
+  }
+  // A shell still starting (at logon) may take neither: try again later.
+  if (added_)
+    KillTimer(owner_, kRetryTimerId);
+  else
+    SetTimer(owner_, kRetryTimerId, kRetryMs, nullptr);
   return added_;
 }
 
 void TWinTrayIcon::Remove() {
-  if (!added_) return;
+  KillTimer(owner_, kRetryTimerId);
+  // Asked even when no add was confirmed: a shell that timed out may have
+  // added the icon all the same.
   NOTIFYICONDATAW data = Data(0);
-  Shell_NotifyIconW(NIM_DELETE, &data);
+  notify_(NIM_DELETE, &data);
   added_ = false;
+}
+
+bool TWinTrayIcon::HandleTimer(WPARAM id) {
+  if (id != kRetryTimerId) return false;
+  Add();
+  return true;
 }
 
 void TWinTrayIcon::SetHint(const std::string& hint) {
   tip_ = win::Widen(hint);
   if (!added_) return;
   NOTIFYICONDATAW data = Data(NIF_TIP);
-  Shell_NotifyIconW(NIM_MODIFY, &data);
+  notify_(NIM_MODIFY, &data);
 }
 
 bool TWinTrayIcon::ShowBalloon(const std::string& title, const std::string& text,
                                BalloonIcon icon, int timeoutSeconds) {
   // A balloon still up is taken down first.
   NOTIFYICONDATAW data = Data(NIF_INFO);
-  Shell_NotifyIconW(NIM_MODIFY, &data);
+  notify_(NIM_MODIFY, &data);
 
   data = Data(NIF_INFO);
   Copy(data.szInfo, win::Widen(text));        // 255 characters
@@ -69,7 +92,7 @@ bool TWinTrayIcon::ShowBalloon(const std::string& title, const std::string& text
   static constexpr DWORD kIcons[] = {NIIF_NONE, NIIF_INFO, NIIF_WARNING, NIIF_ERROR};
   data.dwInfoFlags = kIcons[static_cast<int>(icon) & 3];
   data.uTimeout = static_cast<UINT>(timeoutSeconds < 0 ? 0 : timeoutSeconds) * 1000u;
-  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+  return notify_(NIM_MODIFY, &data) != FALSE;
 }
 
 void TWinTrayIcon::HandleCallback(LPARAM mouseMessage) {

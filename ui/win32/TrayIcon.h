@@ -14,8 +14,14 @@ class TWinTrayIcon : public ITrayIcon {
  public:
   static constexpr UINT kCallbackMessage = WM_APP + 1;
   static constexpr std::size_t kMaxHint = 127;
+  // The owner's timer that tries a failed add again, and how often.
+  static constexpr UINT_PTR kRetryTimerId = 0x7E7;
+  static constexpr UINT kRetryMs = 2000;
 
-  TWinTrayIcon(HWND owner, HICON icon, HMENU menu);
+  // The shell's entry point; tests stand in for a shell that refuses.
+  using NotifyFunction = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+
+  TWinTrayIcon(HWND owner, HICON icon, HMENU menu, NotifyFunction notify = Shell_NotifyIconW);
   ~TWinTrayIcon() override;
   TWinTrayIcon(const TWinTrayIcon&) = delete;
   TWinTrayIcon& operator=(const TWinTrayIcon&) = delete;
@@ -24,9 +30,14 @@ class TWinTrayIcon : public ITrayIcon {
   bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
                    int timeoutSeconds) override;
 
-  // Puts the icon in the notification area (again, after a new taskbar).
+  // Puts the icon in the notification area, or brings the one the shell
+  // still has up to date (after a new taskbar, or Explorer's broadcast at
+  // logon). When the shell takes neither, it is tried again on a timer.
   bool Add();
   void Remove();
+  // The owner window's WM_TIMER; true when it was the retry.
+  bool HandleTimer(WPARAM id);
+  [[nodiscard]] bool Added() const { return added_; }
   // The owner window's kCallbackMessage: either button opens the menu.
   void HandleCallback(LPARAM mouseMessage);
   // The registered "TaskbarCreated" message, after which the icon is added again.
@@ -40,6 +51,7 @@ class TWinTrayIcon : public ITrayIcon {
   HWND owner_;
   HICON icon_;
   HMENU menu_;
+  NotifyFunction notify_;
   std::wstring tip_ = L"Tessary";
   bool added_ = false;
   UINT taskbarCreated_;

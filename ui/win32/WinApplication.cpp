@@ -1,9 +1,22 @@
 #include "WinApplication.h"
 
+#include "Errors.h"
 #include "WinModule.h"
 #include "WinText.h"
 
 namespace tessary::ui {
+
+namespace {
+// Finds an enabled, visible message box of the thread.
+BOOL CALLBACK FindEnabledBox(HWND window, LPARAM found) {
+  wchar_t className[8];
+  if (GetClassNameW(window, className, 8) == 0 || lstrcmpW(className, L"#32770") != 0 ||
+      !IsWindowVisible(window) || !IsWindowEnabled(window))
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+}  // namespace
 
 int TWinApplication::Run() {
   MSG message;
@@ -33,6 +46,17 @@ void TWinApplication::ProcessMessages() {
   }
 }
 
+bool TWinApplication::WaitFor(HANDLE object) {
+  for (;;) {
+    if (Ending()) return false;
+    // Input already seen by an earlier peek wakes the wait too.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) throw Error(win::SystemErrorText(GetLastError()));
+    ProcessMessages();
+  }
+}
+
 void TWinApplication::Dispatch(MSG& message) {
   // Tab and the arrow keys move between the settings window's controls.
   const HWND main = mainWindow_ ? mainWindow_->Handle() : nullptr;
@@ -41,7 +65,10 @@ void TWinApplication::Dispatch(MSG& message) {
   DispatchMessageW(&message);
 }
 
-void TWinApplication::Terminate() { PostQuitMessage(0); }
+void TWinApplication::Terminate() {
+  ending_ = true;
+  PostQuitMessage(0);
+}
 
 void TWinApplication::SetBusyCursor(bool busy) {
   busy_ = busy;
@@ -60,10 +87,26 @@ void TWinApplication::MessageBoxFor(const std::string& title, const std::string&
   // Without a visible owner the box still comes to the front and keeps the
   // program's windows waiting.
   const UINT flags = MB_OK | icon | (owner ? 0u : MB_TASKMODAL | MB_SETFOREGROUND);
+  ++openBoxes_;
+  struct Closed {
+    int& count;
+    ~Closed() { --count; }
+  } closed{openBoxes_};
   MessageBoxW(owner, win::Widen(text).c_str(), win::Widen(title).c_str(), flags);
 }
 
+HWND TWinApplication::ModalBox() const {
+  if (openBoxes_ == 0) return nullptr;
+  // The innermost box is the one of this thread's dialog windows that is
+  // still enabled: a modal box disables the windows below it.
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindEnabledBox, reinterpret_cast<LPARAM>(&box));
+  return box;
+}
+
 void TWinApplication::ShowError(const std::string& title, const std::string& text) {
+  // A call given up because the program ends fails its handler: nothing to tell.
+  if (Ending()) return;
   MessageBoxFor(title, text, MB_ICONERROR);
 }
 
@@ -72,7 +115,7 @@ void TWinApplication::ShowInformation(const std::string& title, const std::strin
 }
 
 void TWinApplication::ShowMainWindow() {
-  if (mainWindow_) mainWindow_->ShowInFront();
+  if (mainWindow_ && !Ending()) mainWindow_->ShowInFront();
 }
 
 void TWinApplication::CloseMainWindow() {

@@ -25,9 +25,14 @@ class TWinApplication : public IApplication {
   // Runs the message loop until the program is told to end; the exit code.
   int Run();
   [[nodiscard]] bool Terminated() const { return terminated_; }
+  // Told to end, whether or not the loop has taken the request yet.
+  [[nodiscard]] bool Ending() const { return ending_ || terminated_; }
   [[nodiscard]] bool Busy() const { return busy_; }
 
   void ProcessMessages() override;
+  // Handles messages until `object` is signalled: true then, false once the
+  // program is told to end first. Throws when the object cannot be waited on.
+  bool WaitFor(HANDLE object);
   void Terminate() override;
   void SetBusyCursor(bool busy) override;
   void ShowError(const std::string& title, const std::string& text) override;
@@ -38,6 +43,8 @@ class TWinApplication : public IApplication {
 
   // Gives a window's WM_SETCURSOR the hourglass while busy; true when it did.
   bool SetCursorIfBusy() const;
+  // The message box that holds the program's windows disabled now, if one is open.
+  [[nodiscard]] HWND ModalBox() const;
 
  private:
   void Dispatch(MSG& message);
@@ -45,8 +52,10 @@ class TWinApplication : public IApplication {
 
   IMainWindow* mainWindow_ = nullptr;
   bool terminated_ = false;
+  bool ending_ = false;
   int exitCode_ = 0;
   bool busy_ = false;
+  int openBoxes_ = 0;
 };
 
 }  // namespace tessary::ui

@@ -291,6 +291,17 @@ void FakeIppServer::Serve(int fd) {
                       "Connection: Upgrade\r\nContent-Length: 0\r\n\r\n"))
           return;
         break;
+      case Behaviour::HugeAnswer: {
+        constexpr std::size_t kSize = 64u << 20;
+        const std::string answer = AnswerTo(body);
+        if (!Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                          std::to_string(kSize) + "\r\n\r\n" + answer))
+          return;
+        const std::string padding(1u << 20, '\0');
+        for (std::size_t sent = answer.size(); sent < kSize; sent += padding.size())
+          if (!Send(fd, padding.substr(0, std::min(padding.size(), kSize - sent)))) return;
+        break;
+      }
       case Behaviour::EndlessHeaders: {
         if (!Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n")) return;
         std::string lines;

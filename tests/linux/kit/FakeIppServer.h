@@ -38,6 +38,7 @@ class FakeIppServer {
     Drip,           // the valid answer one byte per drip interval
     EndlessChunks,  // a chunked answer whose chunks never end
     EndlessHeaders, // header lines that never end
+    HugeAnswer,     // an answer of 64 MiB that says its size
     Silent,         // reads what comes, never writes a byte
     SilentTls,      // agrees to the client's TLS upgrade, then never answers its hello
     AskPassword,    // 401 with a Basic challenge

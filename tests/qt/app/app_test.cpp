@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QImage>
 #include <QMessageBox>
@@ -401,6 +402,34 @@ TEST_F(QtApp, OnlyTheUsersOwnPickStoresAPrinter) {
                     W().PrinterList->visualItemRect(selected).center());
   EXPECT_EQ(F().Profiles[0].PrinterName, picked);
   EXPECT_EQ(F().PrinterList.ItemIndex(), W().PrinterList->row(selected));
+
+  // The right button, clicked or double-clicked, picks nothing.
+  const std::string stored = ReadFile(Ini());
+  const int row = W().PrinterList->row(selected) == 0 ? 2 : 0;
+  const QPoint other = W().PrinterList->visualItemRect(W().PrinterList->item(row)).center();
+  QTest::mouseClick(W().PrinterList->viewport(), Qt::RightButton, {}, other);
+  QTest::mouseDClick(W().PrinterList->viewport(), Qt::RightButton, {}, other);
+  EXPECT_EQ(W().PrinterList->selectedItems().front(), selected);
+  EXPECT_EQ(F().PrinterList.ItemIndex(), W().PrinterList->row(selected));
+  EXPECT_EQ(F().Profiles[0].PrinterName, picked);
+  EXPECT_EQ(ReadFile(Ini()), stored);
+}
+
+// The mask field is one line: a mask pasted with its line end is the same
+// text in the field, the profile and the file, and matches at once.
+TEST_F(QtApp, AMaskPastedWithItsLineEndIsOneLine) {
+  WriteFile(Ini(), kWorkIni);
+  Start();
+  W().ShowSettings();
+  W().IPEdit->setFocus();
+  W().IPEdit->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("IP=192.0.2.10,\n"));
+  QTest::keySequence(W().IPEdit, QKeySequence::Paste);
+  EXPECT_EQ(W().IPEdit->text(), QStringLiteral("IP=192.0.2.10,"));
+  EXPECT_EQ(F().Profiles[0].IPMask, "IP=192.0.2.10,");
+  EXPECT_NE(Lines(Ini()).find("[Work]\nIPMask=IP=192.0.2.10,\n"), std::string::npos);
+  program_->Tray().ForcedNetworkCheck1->trigger();
+  EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Lab"});
 }
 
 TEST_F(QtApp, MinimizeHidesAndSettingsShowsAgainWhereItWas) {
@@ -531,6 +560,8 @@ TEST_F(QtApp, ADoubleClickInTheAddressListRunsACheck) {
   WriteFile(Ini(), kWorkIni);
   Start();
   W().ShowSettings();
+  QTest::mouseDClick(W().IPList->viewport(), Qt::RightButton, {}, QPoint(5, 60));
+  EXPECT_TRUE(printers_.setCalls.empty()) << "not with the right button";
   QTest::mouseDClick(W().IPList->viewport(), Qt::LeftButton, {}, QPoint(5, 60));
   EXPECT_EQ(printers_.setCalls, std::vector<std::string>{"Lab"});
 }

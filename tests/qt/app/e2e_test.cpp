@@ -5,17 +5,22 @@
 // tip and the label as the widgets hold them.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LinuxTestKit.h"
 #include "RealParts.h"
@@ -197,8 +202,9 @@ TEST_F(TrayEndToEnd, ForcedCheckFromTheTrayMenuSwitchesTheDefaultAndExitWritesNo
 
 // A second start, from another folder, runs no second monitor: it asks the
 // running Tessary for its settings window and ends, before reading its own
-// settings or asking CUPS anything. A start after the first has ended, by
-// "Exit" or by a crash, runs as usual.
+// settings or asking CUPS anything, also while other connections to the
+// running one stay silent. A start after the first has ended, by "Exit" or
+// by a crash, runs as usual.
 TEST_F(TrayEndToEnd, ASecondStartShowsTheRunningOnesSettingsWindowAndEnds) {
   // Each copy's "Work" profile matches and names another printer; each
   // checks every second.
@@ -222,9 +228,26 @@ TEST_F(TrayEndToEnd, ASecondStartShowsTheRunningOnesSettingsWindowAndEnds) {
       << "the first start did not switch to WorkLaser";
   ASSERT_FALSE(Shown("^Tessary$")) << "the settings window showed unasked";
 
+  // Connections that send nothing (as many as its queue takes) hold the
+  // running one up no more than the second start's own.
+  std::vector<int> silent;
+  const fs::path socketPath = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "tessary.sock";
+  for (int i = 0; i < 20; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      silent.push_back(fd);
+    else
+      ::close(fd);
+  }
+  ASSERT_FALSE(silent.empty()) << "no connection to " << socketPath;
+
   std::optional<desk::Child> second;
   StartTessary(second, other, "second.log");
   const auto status = second->Wait(5s);
+  for (const int fd : silent) ::close(fd);
   ASSERT_TRUE(status) << "the second start did not end";
   EXPECT_EQ(*status, 0);
   EXPECT_TRUE(Traced("second start: handed over", "second.log")) << Trace("second.log");

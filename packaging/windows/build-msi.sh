@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds Tessary's Windows Installer package from Tessary.wxs with msitools' wixl.
+#   build-msi.sh VERSION ARCH TESSARY_EXE OUT_MSI
+# VERSION is a.b.c.d (Windows Installer allows up to 255 for a and b, 65535
+# for c); ARCH is x64 or x86, the architecture of TESSARY_EXE.
+set -euo pipefail
+version=${1:?version} arch=${2:?x64 or x86} exe=${3:?Tessary.exe} out=${4:?output .msi}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if ! [[ $version =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)\.([0-9]+)$ ]] ||
+   [ "${BASH_REMATCH[1]}" -gt 255 ] || [ "${BASH_REMATCH[2]}" -gt 255 ] ||
+   [ "${BASH_REMATCH[3]}" -gt 65535 ]; then
+  echo "build-msi.sh: $version is no Windows Installer version (a.b.c.d, a and b up to 255, c up to 65535)" >&2
+  exit 1
+fi
+case $arch in x64|x86) ;; *) echo "build-msi.sh: unknown architecture $arch" >&2; exit 1 ;; esac
+
+# wixl takes its sources by names relative to the folder it runs in.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp "$exe" "$stage/Tessary.exe"
+cp "$here/Tessary.installed" "$here/../../resources/images/tessary.ico" "$stage/"
+out=$(realpath -m "$out")
+if ! (cd "$stage" && wixl -a "$arch" -D Version="$version" -D Arch="$arch" -o "$stage/out.msi" \
+        "$here/Tessary.wxs") 2>"$stage/wixl.log"; then
+  cat "$stage/wixl.log" >&2
+  exit 1
+fi
+# wixl notes that it does not advertise the shortcuts, which is meant: they
+# point at Tessary.exe itself.
+grep -v 'unimplemented$' "$stage/wixl.log" >&2 || true
+mv "$stage/out.msi" "$out"
