@@ -14,6 +14,12 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised by a front-end's printer service when the program is told to end
+// while a call waits: the handler that made the call stops where it waited,
+// and the event boundary drops it without a message. Not a std::exception,
+// so no handler takes it for a failure of its own.
+struct CallAbandoned {};
+
 // The default error display's text: a full stop is appended when the message
 // is not empty and its last character sorts after '.'.
 [[nodiscard]] std::string ErrorDisplayText(const std::string& message);
@@ -30,6 +36,8 @@ void RunHandler(IApplication& app, Handler&& handler) {
     std::forward<Handler>(handler)();
   } catch (const std::exception& e) {
     ShowDefaultError(app, e);
+  } catch (const CallAbandoned&) {
+    // The program is ending.
   }
 }
 

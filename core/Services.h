@@ -34,6 +34,9 @@ class IInterfaceSource {
   virtual std::vector<InterfaceEntry> ListIPv4Entries() = 0;
 };
 
+// A front-end may let events run while a call waits: the core's handlers
+// then run in the middle of the caller, under the core's rules for that. When
+// the program is told to end meanwhile, the call may raise CallAbandoned.
 class IPrinterService {
  public:
   virtual ~IPrinterService() = default;

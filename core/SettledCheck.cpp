@@ -38,8 +38,8 @@ void TSettledCheck::Changed() {
 }
 
 void TSettledCheck::Settled() {
-  if (form_.Checking()) {
-    Restart();  // the running check is not disturbed; look again after it
+  if (form_.Busy()) {
+    Restart();  // the running check or reading is not disturbed; look again after it
     return;
   }
   settle_.Stop();

@@ -12,7 +12,8 @@ class TMainForm;
 // it ends and the interface report differs from the one the last check used,
 // the form runs an automatic check, as a tick does. Notices are ignored while
 // automatic checks are off (the timer disabled, which includes start-up, or
-// an interval of 0); one that comes during a check is kept for after it.
+// an interval of 0); one that comes during a check is kept for after it, and
+// a settling time that ends while the printer list is read waits for it.
 class TSettledCheck {
  public:
   static constexpr std::uint32_t kSettleMs = 1000;

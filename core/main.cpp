@@ -37,6 +37,18 @@ std::exception_ptr Attempt(F&& f) {
   }
   return nullptr;
 }
+
+// Sets a flag for the life of a scope.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
 }  // namespace
 
 void TTaskIcon::SetHint(const std::string& hint) {
@@ -92,7 +104,7 @@ void TMainForm::FormCreate() {
   RefreshAddressList();
   // A print server that cannot be reached (a login before the network is up)
   // does not stop the start: the checks read the list until they have it.
-  const std::exception_ptr listFailure = Attempt([this] { RefreshPrinterList(); });
+  const std::exception_ptr listFailure = Attempt([this] { ReadPrinterListAlone(); });
   LoadSettings();
   app_.ProcessMessages();
   if (fileVersion_) VersionLabel.SetCaption(fileVersion_());
@@ -219,13 +231,11 @@ void TMainForm::ExitCheckBoxClick() { WriteSetting("ExitOnSwitch", ExitCheckBox.
 void TMainForm::BalloonCheckBoxClick() { WriteSetting("BalloonNotify", BalloonCheckBox.Checked()); }
 
 void TMainForm::TimerTimer() {
-  // A check asked for while one runs (through the switch's event processing) is refused.
-  if (checking_) return;
-  checking_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{checking_};
+  // A check asked for while one runs (through the events handled while the
+  // switch shows its notice or a printer call waits) is refused; so is one
+  // asked for while the list is read, which the check would need itself.
+  if (Busy()) return;
+  const FlagScope checking(checking_);
 
   Timer.SetEnabled(false);
   failedSwitch_.reset();
@@ -279,8 +289,12 @@ void TMainForm::Scan() {
       }
       ProfileCombo.SetItemIndex(slot);
       ProfileComboChange();
-      if (PrinterList.ItemIndex() == Printer.PrinterIndex()) break;
-      SwitchDefaultPrinter(profile.PrinterName);
+      // Taken before the default is asked for: the user may pick another
+      // printer while that call waits.
+      const int chosen = PrinterList.ItemIndex();
+      std::string name = profile.PrinterName;
+      if (chosen == Printer.PrinterIndex()) break;
+      SwitchDefaultPrinter(std::move(name));
       switched = true;
       if (ExitCheckBox.Checked()) app_.Terminate();
       break;
@@ -333,6 +347,8 @@ void TMainForm::AutomaticCheck() {
       ~Reset() { flag = false; }
     } reset{automatic_};
     TimerTimer();
+  } catch (const CallAbandoned&) {
+    // The program is ending.
   } catch (const std::exception& e) {
     // The same failure on every tick is shown once. Noted before the modal
     // box, whose message loop may deliver the next tick.
@@ -377,11 +393,18 @@ void TMainForm::ForcedNetworkCheck1Click() { HandStartedCheck(); }
 void TMainForm::IPListDblClick() { HandStartedCheck(); }
 
 void TMainForm::Settings1Click() {
-  // Printers installed since the list was read can be chosen. The window
-  // shows even when the print server cannot be reached.
-  const std::exception_ptr listFailure = Attempt([this] { RefreshPrinterList(); });
+  // The window shows at once, even when the print server is slow or cannot
+  // be reached; the list is read again meanwhile, so printers installed since
+  // can be chosen. While other printer work runs, the list stays as it is.
   app_.ShowMainWindow();
+  if (Busy()) return;
+  const std::exception_ptr listFailure = Attempt([this] { ReadPrinterListAlone(); });
   if (listFailure) RaiseShown(listFailure);
+}
+
+void TMainForm::ReadPrinterListAlone() {
+  const FlagScope listing(listing_);
+  RefreshPrinterList();
 }
 
 void TMainForm::Exit1Click() { app_.CloseMainWindow(); }

@@ -112,8 +112,14 @@ class TMainForm {
   void IPListDblClick();
   void Settings1Click();
   void Exit1Click();
-  // True while a check runs (its switch lets other events run meanwhile).
+  // True while a check runs (its switch, and each printer call, lets other
+  // events run meanwhile).
   [[nodiscard]] bool Checking() const { return checking_; }
+  // True while the printer service is asked for anything: a check, or the
+  // list read at start-up or for the settings window. A check asked for
+  // meanwhile is refused, and the settings window shows without reading the
+  // list again, so printer calls never nest.
+  [[nodiscard]] bool Busy() const { return checking_ || listing_; }
 
   // Operations.
   [[nodiscard]] std::string SettingsFilePath() const;
@@ -131,6 +137,8 @@ class TMainForm {
   void WriteSetting(const std::string& key, bool value);
   void Scan();
   void HandStartedCheck();
+  // RefreshPrinterList outside a check, marked busy while it runs.
+  void ReadPrinterListAlone();
   // Raises a failure for the caller's error display, noted as shown.
   [[noreturn]] void RaiseShown(const std::exception_ptr& failure);
   [[nodiscard]] std::string SettingsFileForWriting() const;
@@ -140,6 +148,7 @@ class TMainForm {
   std::function<std::string()> fileVersion_;
   ISettingsFolders* settingsFolders_;
   bool checking_ = false;
+  bool listing_ = false;  // RefreshPrinterList outside a check
   // The failure text last shown; cleared by a check that runs to its end.
   std::optional<std::string> shownFailure_;
   // The printer of the switch whose failure is the one shown, if it was one.

@@ -1,6 +1,7 @@
 #pragma once
 // In-memory stand-ins for the outside world, for driving the core in tests.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@ class InterfaceSource : public IInterfaceSource {
 
 class PrinterService : public IPrinterService {
  public:
+  enum class Call { List, Default, Set };
   std::vector<std::string> printers;
   std::optional<std::string> defaultPrinter;
   std::vector<std::string> setCalls;  // every SetDefaultPrinter, in order
@@ -29,21 +31,50 @@ class PrinterService : public IPrinterService {
   std::optional<std::string> failListWith;  // a print server that cannot be reached
   int listCalls = 0;
   int defaultCalls = 0;
+  // Runs at the start of every call, as the events a front-end handles while
+  // the call waits on a slow server; it may raise CallAbandoned, as the
+  // front-end does when the program is told to end meanwhile.
+  std::function<void(Call)> whileWaiting;
+  int depth = 0;     // calls under way
+  int maxDepth = 0;  // calls ever under way at once
 
   std::vector<std::string> ListPrinters() override {
+    const Waiting waiting(*this, Call::List);
     ++listCalls;
     if (failListWith) throw Error(*failListWith);
     return printers;
   }
   std::optional<std::string> DefaultPrinter() override {
+    const Waiting waiting(*this, Call::Default);
     ++defaultCalls;
     return defaultPrinter;
   }
   void SetDefaultPrinter(const std::string& name) override {
+    const Waiting waiting(*this, Call::Set);
     setCalls.push_back(name);
     if (failSetWith) throw Error(*failSetWith);
     defaultPrinter = name;
   }
+
+ private:
+  // Counts the call as under way, then plays what happens while it waits.
+  class Waiting {
+   public:
+    Waiting(PrinterService& service, Call call) : depth_(service) {
+      if (service.whileWaiting) service.whileWaiting(call);
+    }
+
+   private:
+    struct Depth {
+      explicit Depth(PrinterService& s) : service(s) {
+        service.maxDepth = std::max(service.maxDepth, ++service.depth);
+      }
+      ~Depth() { --service.depth; }
+      Depth(const Depth&) = delete;
+      Depth& operator=(const Depth&) = delete;
+      PrinterService& service;
+    } depth_;
+  };
 };
 
 class TrayIcon : public ITrayIcon {

@@ -42,6 +42,7 @@ Program::Program(IInterfaceSource& interfaces, IPrinterService& printers, Option
 
   // The icon is in the tray before the settings window's creation handler runs.
   tray_.Show();
+  if (options.beforeStartUp) options.beforeStartUp(*this);
   RunHandler(app_, [this] { form_.FormCreate(); });
   Trace("start-up", QStringLiteral("done"));
 

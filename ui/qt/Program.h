@@ -30,6 +30,9 @@ class Program {
     ISettingsFolders* settingsFolders = nullptr;
     // How long a start waits for a tray before it shows the settings window.
     int trayWaitMs = 3000;
+    // Runs once the icon is in the tray, before start-up's work: what must
+    // be answered while start-up waits on the print server is set up here.
+    std::function<void(Program&)> beforeStartUp = {};
   };
 
   // Needs a QApplication. Runs the whole start-up; failures go to the error display.

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <utility>
 
+#include "BackgroundPrinterService.h"
 #include "CupsPrinterService.h"
 #include "Errors.h"
 #include "FileSync.h"
@@ -61,30 +64,35 @@ int main(int argc, char* argv[]) {
   const tessary::UserLocaleSource locale;
   tessary::SetDefaultLocaleSource(&locale);
   tessary::LinuxInterfaceSource interfaces;
-  tessary::CupsPrinterService printers;
+  // The print server is asked on a thread of its own: a slow or silent one
+  // leaves the tray menu, the windows and later starts answered.
+  tessary::qt::BackgroundPrinterService printers(std::make_shared<tessary::CupsPrinterService>());
   tessary::LinuxSettingsFolders settingsFolders;
   tessary::NetlinkNotices netlink;
   tessary::qt::NetworkWatch network(netlink.Fd(), [&netlink] { return netlink.Drain(); });
 
-  tessary::qt::Program program(
-      interfaces, printers,
-      {tessary::OwnFileVersionReader(
-           [] { return QCoreApplication::applicationFilePath().toStdString(); }),
-       {},
-       &settingsFolders});
-  program.WatchNetwork(network);
   std::optional<tessary::qt::SocketWatch> requests;
-  if (instance && instance->ListenSocket() >= 0) {
+  // Later starts are answered from the start on, also while start-up waits
+  // on the print server.
+  const auto answerLaterStarts = [&](tessary::qt::Program& program) {
+    if (!instance || instance->ListenSocket() < 0) return;
     requests.emplace([&] { return instance->Sockets(); },
-                     [&](int fd) {
+                     [&instance, running = &program](int fd) {
                        const auto request = instance->Serve(fd);
                        if (!request) return;
                        // Shown from the message loop, once the watch is up to date.
-                       QTimer::singleShot(0, [&program, token = request->activationToken] {
-                         tessary::qt::ShowSettingsFor(program, token);
+                       QTimer::singleShot(0, [running, token = request->activationToken] {
+                         tessary::qt::ShowSettingsFor(*running, token);
                        });
                      });
-  }
+  };
+  tessary::qt::Program::Options options;
+  options.fileVersion = tessary::OwnFileVersionReader(
+      [] { return QCoreApplication::applicationFilePath().toStdString(); });
+  options.settingsFolders = &settingsFolders;
+  options.beforeStartUp = answerLaterStarts;
+  tessary::qt::Program program(interfaces, printers, std::move(options));
+  program.WatchNetwork(network);
   const int code = program.Run();
   // From here on later starts wait for this one to end, then run themselves.
   requests.reset();

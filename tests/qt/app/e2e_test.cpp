@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -275,6 +276,93 @@ TEST_F(TrayEndToEnd, ASecondStartShowsTheRunningOnesSettingsWindowAndEnds) {
   StartTessary(tessary_, app_, "fourth.log");
   EXPECT_TRUE(desk::WaitUntil(15s, [&] { return Traced(tipNames("WorkLaser"), "fourth.log"); }))
       << "a start after a crash did not run:\n" << Trace("fourth.log");
+}
+
+// A print server that keeps the program waiting (cupsd stopped for 3 s, as
+// slow as a remote one): first during start-up, then during a check. Each
+// time a second start hands over at once, the running one shows its settings
+// window and its tray menu opens; once the server answers, start-up ends and
+// the check switches the default.
+TEST_F(TrayEndToEnd, WhileTheServerIsSlowLaterStartsAndTheTrayMenuAreAnswered) {
+  {
+    std::ofstream(Ini(), std::ios::binary)
+        << "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n"
+           "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
+  }
+  const fs::path other = dir_->Path() / "other";
+  fs::create_directories(other);
+  fs::copy_file(TESSARY_EXECUTABLE, other / "Tessary");
+  int starts = 0;
+  const auto secondStartHandsOver = [&] {
+    std::optional<desk::Child> second;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string log = "later-" + std::to_string(++starts) + ".log";
+    StartTessary(second, other, log);
+    const auto status = second->Wait(10s);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_TRUE(status) << "the later start did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(Traced("second start: handed over", log)) << Trace(log);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::cout << "later start " << starts << " handed over in " << ms << " ms\n";
+    EXPECT_LT(took, 1s) << "the later start took " << ms << " ms";
+  };
+  // The tray menu opens and its "Settings" shows the window in front.
+  const auto trayMenuOpens = [&] {
+    std::this_thread::sleep_for(300ms);  // the window the later start brought up has settled
+    Choose(1, 1);
+    EXPECT_TRUE(desk::WaitUntil(3s, [] { return Shown("^Tessary$").has_value(); }))
+        << "the settings window is not shown";
+  };
+
+  // Start-up waits for the printer list.
+  cups_->Pause();
+  auto paused = std::chrono::steady_clock::now();
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(15s, [] { return desk::DockedIcon("Tessary").has_value(); }))
+      << "no tray icon";
+  secondStartHandsOver();
+  EXPECT_TRUE(desk::WaitUntil(3s, [] { return Shown("^Tessary$").has_value(); }))
+      << "the settings window did not show while start-up waited";
+  trayMenuOpens();
+  EXPECT_FALSE(Traced("tray tip: Tessary\\nDefault Printer: HomeInkjet")) << "start-up did not wait";
+  std::this_thread::sleep_until(paused + 3s);
+  cups_->Resume();
+  ASSERT_TRUE(desk::WaitUntil(15s, [&] { return Traced("tray tip: Tessary\\nDefault Printer: HomeInkjet"); }))
+      << "start-up did not end once the server answered";
+
+  // "Forced Network Check": the switch waits with its notice up.
+  cups_->Pause();
+  paused = std::chrono::steady_clock::now();
+  Choose(1, 2);
+  ASSERT_TRUE(desk::WaitUntil(5s, [&] { return Traced("notice: Switching to printer WorkLaser"); }))
+      << "the check did not start";
+  secondStartHandsOver();
+  trayMenuOpens();
+  EXPECT_FALSE(Traced("tray tip: Tessary\\nDefault Printer: WorkLaser")) << "the switch did not wait";
+  std::this_thread::sleep_until(paused + 3s);
+  cups_->Resume();
+  ASSERT_TRUE(desk::WaitUntil(15s, [&] { return Traced("tray tip: Tessary\\nDefault Printer: WorkLaser"); }))
+      << "the default did not switch once the server answered";
+  EXPECT_NE(DefaultPrinter().find("WorkLaser"), std::string::npos) << DefaultPrinter();
+  EXPECT_EQ(LinesStartingWith(Trace(), "second start: Settings"), 2) << Trace();
+
+  // "Exit" while a check waits for the default printer ends the program at
+  // once and cleanly (with the sanitizers, a leak or a fault on the way out
+  // fails the exit status), leaving the call to end with the process.
+  cups_->Pause();
+  Choose(1, 2);
+  std::this_thread::sleep_for(500ms);
+  const auto exitChosen = std::chrono::steady_clock::now();
+  Choose(1, 3);
+  const auto status = tessary_->Wait(10s);
+  const auto ended = std::chrono::steady_clock::now() - exitChosen;
+  cups_->Resume();
+  ASSERT_TRUE(status) << "Exit did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_LT(ended, 2s);
+  std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()
+            << " ms after Exit was chosen\n";
 }
 
 TEST_F(TrayEndToEnd, TheSettingsWindowFirstShowsWithItsFrameCentredOnTheScreen) {
