@@ -51,9 +51,9 @@ std::shared_ptr<TWorkerPrinterService::Call> TWorkerPrinterService::Run(
   // A handler that ran while another call waits asks after it.
   while (running_ && !running_->Finished()) {
     const std::shared_ptr<Call> before = running_;
-    if (!app_.WaitFor(before->done)) throw TCallAbandoned();
+    if (!app_.WaitFor(before->done)) throw CallAbandoned{};
   }
-  if (app_.Ending()) throw TCallAbandoned();
+  if (app_.Ending()) throw CallAbandoned{};
 
   auto call = std::make_shared<Call>(service_, std::move(work));
   running_ = call;
@@ -67,7 +67,7 @@ std::shared_ptr<TWorkerPrinterService::Call> TWorkerPrinterService::Run(
   }
   const bool finished = app_.WaitFor(call->done);
   if (running_ == call) running_.reset();
-  if (!finished) throw TCallAbandoned();
+  if (!finished) throw CallAbandoned{};
   if (call->failure) std::rethrow_exception(call->failure);
   return call;
 }

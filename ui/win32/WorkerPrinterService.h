@@ -13,13 +13,6 @@
 
 namespace tessary::ui {
 
-// What a printer call gives its caller when the program is told to end
-// while the call runs. Nobody sees it: the program is ending.
-class TCallAbandoned : public Error {
- public:
-  TCallAbandoned() : Error("The program is ending") {}
-};
-
 // A printer service whose calls run on a thread of their own while the
 // interface thread keeps handling its messages (windows, tray menu, timers,
 // a later start's request), so a slow spooler or print server freezes
@@ -28,7 +21,7 @@ class TCallAbandoned : public Error {
 // The calls reach the service one at a time: a call asked for by a handler
 // that runs while another call waits first waits for that one. When the
 // program is told to end during a call, the call is left to finish on its
-// own thread and its caller gets TCallAbandoned; that thread owns what it
+// own thread and its caller gets CallAbandoned; that thread owns what it
 // uses, the service included, so nothing it touches is freed under it.
 class TWorkerPrinterService final : public IPrinterService {
  public:
