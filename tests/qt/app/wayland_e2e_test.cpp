@@ -307,8 +307,14 @@ TEST_F(WaylandEndToEnd, ASwitchIsAnnouncedByANotificationOrByTheNoticeWindow) {
 
   // Held while the printer is written (the scheduler is frozen): a floating
   // strip of its own size. Whether it gets the keyboard is the compositor's
-  // choice on Wayland (sway gives it to every new window).
+  // choice on Wayland (sway gives it to every new window). "Settings" reads
+  // the new default first, so the check that follows decides at once and
+  // waits only in the switch.
   testkit::RunTool(desk_->AsUser({"lpoptions", "-d", "WorkLaser"}, CupsEnv()));
+  Click(1);
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] {
+    return Contains(ItemProperty("ToolTip"), "\"Tessary\" \"Default Printer: WorkLaser\"");
+  })) << ItemProperty("ToolTip");
   cups_->Pause();
   Click(2);
   std::optional<SwayWindow> notice;
