@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(doc.Text() == before);
       continue;
     }
-    const std::string expected = value.substr(0, value.find_first_of("\r\n"));
+    // A value ends at its first line break or NUL, as the profile functions read it.
+    const std::string expected = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
     Check(doc.Find(section, key) == expected);
     Check(IniDocument(doc.Text()).Find(section, key) == expected);
     CheckOtherLinesKept(before, doc.Text());
