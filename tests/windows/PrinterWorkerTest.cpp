@@ -201,7 +201,7 @@ TEST_F(PrinterWorkerTest, TheWindowAnswersWhileTheSpoolerHoldsTheSwitch) {
     std::wstring labelText;
     ULONGLONG refusedMs = ~0ull;
     ULONGLONG handOverMs = ~0ull;
-    bool settingsBeforeRelease = true;
+    bool settingsBeforeRelease = false;
   } seen;
   const std::wstring instanceName = L"TessaryWorkerTest-" + std::to_wstring(GetCurrentProcessId());
   TSingleInstance single(instanceName);
@@ -229,8 +229,8 @@ TEST_F(PrinterWorkerTest, TheWindowAnswersWhileTheSpoolerHoldsTheSwitch) {
     if (SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(IDM_FORCEDNETWORKCHECK, 0), 0,
                             SMTO_NORMAL, 5000, &result))
       seen.refusedMs = Now() - begin;
-    // A later start hands over at once. The settings window it asks for
-    // reads the printers again: after the held call, not beside it.
+    // A later start hands over at once, and the settings window it asks for
+    // shows while the call waits (the list is left as it is meanwhile).
     begin = Now();
     TSingleInstance later(instanceName);
     if (later.Claim(std::chrono::seconds(5)) == TSingleInstance::Outcome::HandedOver)
@@ -251,8 +251,8 @@ TEST_F(PrinterWorkerTest, TheWindowAnswersWhileTheSpoolerHoldsTheSwitch) {
   EXPECT_LT(seen.refusedMs, 1000u);
   EXPECT_LT(seen.handOverMs, 1000u) << "the later start waited on the running one";
   EXPECT_EQ(held_->setCalls, std::vector<std::string>{"Home Laser"}) << "one switch";
-  EXPECT_FALSE(seen.settingsBeforeRelease);
-  EXPECT_TRUE(IsWindowVisible(window)) << "the settings window came once its list was read";
+  EXPECT_TRUE(seen.settingsBeforeRelease) << "the settings window waited for the held call";
+  EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(held_->mostInside, 1) << "two calls reached the service at once";
 
   EXPECT_EQ(window_->Form().Profiles[0].IPMask, "198.51.100.");
