@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ class DesktopSession {
   [[nodiscard]] const std::filesystem::path& Logs() const { return folder_; }
 
  private:
+  // Run, as the bus helpers take it.
+  [[nodiscard]] std::function<testkit::ToolResult(const std::vector<std::string>&)> Runner() const;
   void WriteSettings(bool appIndicator) const;
 
   std::filesystem::path folder_;

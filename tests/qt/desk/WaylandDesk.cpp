@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "PrivateBus.h"
+#include "SessionBus.h"
 
 namespace tessary::desk {
 
@@ -206,28 +207,20 @@ bool WaylandDesk::Screenshot(const fs::path& file) const {
   return !ec;
 }
 
-std::vector<std::string> WaylandDesk::RegisteredItems() const {
-  const std::string out = Property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                   "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems");
-  std::vector<std::string> items;
-  static const std::regex quoted("\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), quoted); it != std::sregex_iterator(); ++it)
-    items.push_back((*it)[1]);
-  return items;
-}
+std::vector<std::string> WaylandDesk::RegisteredItems() const { return WatcherItems(Runner()); }
 
 std::string WaylandDesk::Property(const std::string& service, const std::string& path,
-                                  const std::string& interface, const std::string& name) const {
-  return Run({"busctl", "--user", "get-property", service, path, interface, name}).out;
+                         const std::string& interface, const std::string& name) const {
+  return BusProperty(Runner(), service, path, interface, name);
 }
 
 testkit::ToolResult WaylandDesk::Call(const std::string& service, const std::string& path,
-                                      const std::string& method,
-                                      const std::vector<std::string>& args) const {
-  std::vector<std::string> argv{"gdbus", "call", "--session", "--dest", service,
-                                "--object-path", path, "--method", method, "--"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv);
+                                  const std::string& method, const std::vector<std::string>& args) const {
+  return BusCall(Runner(), service, path, method, args);
+}
+
+BusRunner WaylandDesk::Runner() const {
+  return [this](const std::vector<std::string>& argv) { return Run(argv); };
 }
 
 std::string WaylandDesk::Notifications() const { return Run({"makoctl", "list"}).out; }

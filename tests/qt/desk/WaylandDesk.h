@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ class WaylandDesk {
   [[nodiscard]] const std::filesystem::path& Logs() const { return folder_; }
 
  private:
+  // Run, as the bus helpers take it.
+  [[nodiscard]] std::function<testkit::ToolResult(const std::vector<std::string>&)> Runner() const;
   std::filesystem::path folder_;
   std::filesystem::path run_;
   uid_t uid_ = 0;
