@@ -226,6 +226,12 @@ TEST_F(GnomeEndToEnd, ASwitchIsAnnouncedByTheShellsNotificationOrByTheNoticeWind
          "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
   StartTessary();
   ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }));
+  // Frozen only once this start has read its printers, so that the check
+  // waits in the switch and not behind start-up (which refuses it).
+  ASSERT_TRUE(desk::WaitUntil(60s, [this] {
+    const std::string trace = ReadFile(dir_->Path() / "trace.log");
+    return trace.find("start-up: done") != trace.rfind("start-up: done");
+  }));
   cups_->Pause();
   Choose("Forced Network Check");
   std::optional<ShellWindow> notice;
