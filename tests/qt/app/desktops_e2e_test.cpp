@@ -52,8 +52,8 @@ class GnomeEndToEnd : public ::testing::Test {
     ns_->AddVethPair("192.0.2.10/24");
   }
 
-  void StartDesk(bool appIndicator) {
-    desk_.emplace(dir_->Path(), desk::Desktop::Gnome, appIndicator);
+  void StartDesk(bool appIndicator, bool xwayland = false) {
+    desk_.emplace(dir_->Path(), desk::Desktop::Gnome, appIndicator, xwayland);
     app_ = desk_->UserFolder("app");
     fs::create_directories(app_);
     fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
@@ -82,9 +82,12 @@ class GnomeEndToEnd : public ::testing::Test {
     out.insert(out.end(), argv.begin(), argv.end());
     return out;
   }
-  void StartTessary() {
+  // On the shell's Wayland display, or as an X11 client of its Xwayland.
+  void StartTessary(bool x11 = false) {
     std::vector<std::string> env = CupsEnv();
-    env.insert(env.end(), {"TESSARY_TRACE=1", "QT_QPA_PLATFORM=wayland"});
+    env.insert(env.end(),
+               {"TESSARY_TRACE=1", x11 ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=wayland"});
+    if (x11) env.insert(env.end(), desk_->XwaylandEnv().begin(), desk_->XwaylandEnv().end());
     tessary_.emplace(InNamespace(desk_->AsUser({(app_ / "Tessary").string()}, env)),
                      dir_->Path() / "trace.log");
   }
@@ -105,9 +108,11 @@ class GnomeEndToEnd : public ::testing::Test {
       if (w.title == title) return w;
     return std::nullopt;
   }
+  // Its windows, menus included (X11 names the class "Tessary").
   [[nodiscard]] std::size_t TessaryWindows() const {
     std::size_t n = 0;
-    for (const ShellWindow& w : desk_->Windows()) n += w.wmClass == "tessary";
+    for (const ShellWindow& w : desk_->Windows())
+      n += w.wmClass == "tessary" || w.wmClass == "Tessary";
     return n;
   }
   [[nodiscard]] std::string WindowsText() const {
@@ -199,6 +204,62 @@ TEST_F(GnomeEndToEnd, TheSettingsWindowComesBackFromMinimisedThroughTheTrayAndAS
   })) << "from a second start: " << WindowsText();
   EXPECT_EQ(TessaryWindows(), 1u) << WindowsText();
   EXPECT_TRUE(tessary_->Running());
+}
+
+TEST_F(GnomeEndToEnd, OnXwaylandADoubleClickOnTheIconDoesNothingAndASingleClickOpensTheMenu) {
+  TESSARY_NEED_REAL_PARTS(testkit::RunTool({"sh", "-c", "command -v Xwayland"}).status == 0
+                              ? ""
+                              : "Xwayland is not installed");
+  StartDesk(true, true);
+  StartTessary(true);
+  ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }))
+      << "the watcher does not list the item";
+  std::optional<std::pair<int, int>> icon;
+  ASSERT_TRUE(desk::WaitUntil(20s, [&] { return (icon = desk_->PanelIcon(Item())).has_value(); }))
+      << "no icon in the panel";
+  std::this_thread::sleep_for(500ms);  // the panel's animation
+  icon = desk_->PanelIcon(Item());
+  ASSERT_TRUE(icon);
+
+  // The extension calls Activate on a double click; the item refuses it, so
+  // no menu of Tessary's own opens and no window either. (The first press
+  // opens the extension's menu while the extension does not yet know.)
+  for (int round = 0; round < 2; ++round) {
+    desk_->Click(icon->first, icon->second, 2);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(TessaryWindows(), 0u) << "round " << round << ": " << WindowsText();
+    (void)desk_->Eval("Main.panel.menuManager.activeMenu?.close(); true");
+    desk::WaitUntil(5s, [this] { return !desk_->MenuOpen(Item()); });
+  }
+
+  // A single click opens the exported menu in the panel; "Settings" shows
+  // the window, an X11 client of the shell's Xwayland.
+  desk_->Click(icon->first, icon->second);
+  std::optional<std::pair<int, int>> settings;
+  ASSERT_TRUE(desk::WaitUntil(5s, [&] {
+    return (settings = desk_->MenuItem(Item(), "Settings")).has_value();
+  })) << "a single click opened no menu";
+  EXPECT_EQ(TessaryWindows(), 0u) << WindowsText();
+  desk_->Screenshot(ScreenshotFolder() / "gnome-x11-menu.png");
+  desk_->Click(settings->first, settings->second);
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] {
+    const auto w = Window("Tessary");
+    return w && w->shown;
+  })) << WindowsText();
+  EXPECT_EQ(desk_->Eval("global.get_window_actors().map(a => a.meta_window)"
+                        ".filter(w => w.get_title() === 'Tessary')"
+                        ".map(w => w.get_client_type() === Meta.WindowClientType.X11).join()"),
+            "true")
+      << "not an X11 window";
+
+  // A host that asks the item for its menu gets Tessary's own on X11: the
+  // count above would have seen it.
+  EXPECT_EQ(desk_->Call("org.kde." + Item(), "/StatusNotifierItem",
+                        "org.kde.StatusNotifierItem.ContextMenu",
+                        {std::to_string(icon->first), std::to_string(icon->second)})
+                .status,
+            0);
+  EXPECT_TRUE(desk::WaitUntil(5s, [this] { return TessaryWindows() == 2; })) << WindowsText();
 }
 
 TEST_F(GnomeEndToEnd, ASwitchIsAnnouncedByTheShellsNotificationOrByTheNoticeWindow) {

@@ -87,7 +87,8 @@ std::string DesktopUnavailableReason(Desktop desktop) {
   return {};
 }
 
-DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool appIndicator)
+DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool appIndicator,
+                               bool xwayland)
     : folder_(folder), run_(folder / "run"), desktop_(desktop) {
   const passwd* user = getpwnam(kUser);
   if (!user) throw std::runtime_error("no user nobody");
@@ -181,11 +182,13 @@ DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool app
   // mount namespace of the shell's own.
   std::vector<std::string> argv{"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
                                 "mount -t tmpfs tmpfs /run/systemd 2>/dev/null; exec \"$@\"", "sh"};
-  // No Xwayland: its X display could take the number of Xvfb's, which has
-  // no lock file when Xvfb runs as the user.
-  const auto shell = AsUser({"gnome-shell", "--nested", "--wayland", "--no-x11", "--wayland-display",
-                             kWaylandDisplay},
-                            {"XDG_SESSION_TYPE=wayland"});
+  // No Xwayland unless asked for: its X display could take the number of
+  // Xvfb's, which has no lock file when Xvfb runs as the user (the shell
+  // skips it only because Xvfb holds its abstract socket; checked below).
+  std::vector<std::string> command{"gnome-shell", "--nested", "--wayland", "--wayland-display",
+                                   kWaylandDisplay};
+  if (!xwayland) command.push_back("--no-x11");
+  const auto shell = AsUser(command, {"XDG_SESSION_TYPE=wayland"});
   argv.insert(argv.end(), shell.begin(), shell.end());
   shell_.emplace(argv, folder_ / "shell.log");
   const bool up = WaitUntil(90s, [this] {
@@ -194,6 +197,19 @@ DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool app
   });
   if (!up || !shell_->Running())
     throw std::runtime_error("GNOME Shell did not start: " + Tail(folder_ / "shell.log"));
+  // The shell gives its own children the Xwayland display it started, and
+  // the key to it.
+  if (xwayland) {
+    std::optional<std::string> x, key;
+    WaitUntil(30s, [&] {
+      x = Eval("GLib.getenv('DISPLAY') || ''");
+      key = Eval("GLib.getenv('XAUTHORITY') || ''");
+      return x && !x->empty() && *x != display_ && key && !key->empty();
+    });
+    if (!x || x->empty() || *x == display_ || !key || key->empty())
+      throw std::runtime_error("the shell started no Xwayland: " + Tail(folder_ / "shell.log"));
+    xwaylandEnv_ = {"DISPLAY=" + *x, "XAUTHORITY=" + *key};
+  }
   // Out of the overview it starts in; the shell's own notification service up.
   WaitUntil(30s, [this] {
     (void)Eval("Main.overview.hide(); true");

@@ -42,8 +42,9 @@ class DesktopSession {
  public:
   // Starts the buses, Xvfb and the desktop; `folder` must exist (it is
   // opened to the user). `appIndicator`: GNOME with the AppIndicator
-  // extension turned on.
-  DesktopSession(const std::filesystem::path& folder, Desktop desktop, bool appIndicator = true);
+  // extension turned on. `xwayland`: GNOME with its X server for X11 programs.
+  DesktopSession(const std::filesystem::path& folder, Desktop desktop, bool appIndicator = true,
+                 bool xwayland = false);
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
@@ -52,6 +53,8 @@ class DesktopSession {
   void SetAppIndicator(bool on);
 
   [[nodiscard]] std::filesystem::path UserFolder(const std::string& name) const;
+  // The environment that makes a program an X11 client of the shell's Xwayland.
+  [[nodiscard]] const std::vector<std::string>& XwaylandEnv() const { return xwaylandEnv_; }
   // `argv` run as the desktop's user, in the desktop's environment plus `env`.
   [[nodiscard]] std::vector<std::string> AsUser(const std::vector<std::string>& argv,
                                                 const std::vector<std::string>& env = {}) const;
@@ -98,6 +101,7 @@ class DesktopSession {
   gid_t gid_ = 0;
   std::string display_;
   std::vector<std::string> sanitizerEnv_;
+  std::vector<std::string> xwaylandEnv_;
   std::optional<Child> bus_;
   std::optional<Child> systemBus_;
   std::optional<Child> xvfb_;
