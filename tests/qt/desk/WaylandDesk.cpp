@@ -144,6 +144,8 @@ std::vector<std::string> WaylandDesk::AsUser(const std::vector<std::string>& arg
                                // No accessibility bus or settings daemon started on demand.
                                "NO_AT_BRIDGE=1", "GTK_A11Y=none", "GSETTINGS_BACKEND=memory"};
   out.insert(out.end(), sanitizerEnv_.begin(), sanitizerEnv_.end());
+  const std::vector<std::string> graphics = SoftwareGraphicsEnv();
+  out.insert(out.end(), graphics.begin(), graphics.end());
   if (!waylandDisplay_.empty()) out.push_back("WAYLAND_DISPLAY=" + waylandDisplay_);
   if (!swaySocket_.empty()) out.push_back("SWAYSOCK=" + swaySocket_);
   out.insert(out.end(), env.begin(), env.end());

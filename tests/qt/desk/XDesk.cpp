@@ -80,6 +80,15 @@ bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& d
   return true;
 }
 
+std::vector<std::string> SoftwareGraphicsEnv() {
+  std::vector<std::string> env{"LIBGL_ALWAYS_SOFTWARE=1"};
+  // libglvnd picks the EGL and GL vendor by the installed files: Mesa's alone.
+  const char* mesa = "/usr/share/glvnd/egl_vendor.d/50_mesa.json";
+  if (std::filesystem::exists(mesa)) env.push_back(std::string("__EGL_VENDOR_LIBRARY_FILENAMES=") + mesa);
+  env.emplace_back("__GLX_VENDOR_LIBRARY_NAME=mesa");
+  return env;
+}
+
 std::string DeskUnavailableReason() {
   for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo", "import", "setpriv"}) {
     if (RunTool({"sh", "-c", std::string("command -v ") + tool}).status != 0)

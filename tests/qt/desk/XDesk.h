@@ -43,6 +43,12 @@ bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& d
 // Why the desktop cannot be had on this machine, or empty when it can.
 std::string DeskUnavailableReason();
 
+// The environment that makes every program a test desktop starts draw with
+// Mesa's software renderer, whatever graphics card and driver the machine
+// has: a machine's own driver (unloaded at exit) can leak, and the sanitizer
+// run would then fail there and nowhere else.
+std::vector<std::string> SoftwareGraphicsEnv();
+
 // Xvfb on a display number it picks itself, with trayer docked at its top.
 // Sets DISPLAY, and XDG_RUNTIME_DIR to a private folder in `logFolder`, for
 // this process and its children.
