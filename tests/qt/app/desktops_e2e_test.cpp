@@ -1,10 +1,11 @@
 // The real Tessary executable end to end on GNOME Shell (nested Wayland
-// compositor on Xvfb) with the AppIndicator extension, a private cupsd and a
-// network namespace whose veth line holds the "Work" mask. The desktop and
-// Tessary run as the user "nobody". The test judges by what the shell shows:
-// the icon in its panel and that icon's menu, opened and chosen by real
-// clicks; the shell's windows, their minimised and focus states; the items
-// the extension's watcher lists; the default printer lpstat reads.
+// compositor on Xvfb) with the AppIndicator extension, on KDE Plasma on
+// Wayland (kwin_wayland nested on Xvfb, plasmashell's panel) and on KWin X11,
+// with a private cupsd and a network namespace whose veth line holds the
+// "Work" mask. The desktop and Tessary run as the user "nobody". The tests
+// judge by what the desktop shows: the icon in its panel and that icon's
+// menu, opened by real clicks; the compositor's windows, their minimised and
+// focus states; the items the watcher lists; the default printer lpstat reads.
 
 #include <gtest/gtest.h>
 
