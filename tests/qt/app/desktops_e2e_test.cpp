@@ -134,7 +134,7 @@ class DesktopEndToEnd : public ::testing::Test {
     for (const ShellWindow& w : desk_->Windows())
       out += w.wmClass + "|" + w.title + (w.minimized ? " minimised" : "") +
              (w.focused ? " focused" : "") + (w.shown ? " shown" : "") +
-             (w.popup ? " popup" : "") + (w.notification ? " notification" : "") + "; ";
+             (w.menu ? " menu" : "") + (w.notification ? " notification" : "") + "; ";
     return out;
   }
   // Polls until the window named `title` is there, shown and not minimised,
@@ -403,14 +403,14 @@ class PlasmaEndToEnd : public DesktopEndToEnd {
   // The green of Tessary's icon (the arrow); the tray's own icons are grey.
   static bool Green(int r, int g, int b) { return g > r + 50 && g > b + 30; }
 
-  [[nodiscard]] std::size_t Popups() const {
-    std::size_t n = 0;
-    for (const ShellWindow& w : desk_->Windows()) n += w.popup && w.wmClass == "plasmashell";
-    return n;
+  [[nodiscard]] bool MenuOpen() const {
+    for (const ShellWindow& w : desk_->Windows())
+      if (w.menu && w.wmClass == "plasmashell") return true;
+    return false;
   }
 
   // A real left click on the icon in Plasma's panel opens the menu that the
-  // panel draws (a new popup window of plasmashell's in KWin's list); `keys`
+  // panel draws (a popup menu window of plasmashell's in KWin's list); `keys`
   // then choose in it, as a user's arrow keys and Return do.
   void Choose(const std::vector<std::string>& keys) {
     std::optional<std::pair<int, int>> icon;
@@ -422,12 +422,8 @@ class PlasmaEndToEnd : public DesktopEndToEnd {
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
       icon = desk_->PanelPixels(Green);
       ASSERT_TRUE(icon) << "the icon went from the panel";
-      // The pointer away first, so that the icon's tooltip is not taken for
-      // the menu.
-      desk_->Run({"xdotool", "mousemove", "512", "300"});
-      desk::WaitUntil(5s, [&] { return Popups() == 0; });
       desk_->Click(icon->first, icon->second);
-      open = desk::WaitUntil(5s, [&] { return Popups() > 0; });
+      open = desk::WaitUntil(5s, [&] { return MenuOpen(); });
     }
     ASSERT_TRUE(open) << "a left click opened no menu: " << WindowsText();
     desk_->Screenshot(ScreenshotFolder() / "plasma-menu.png");
@@ -531,6 +527,8 @@ TEST_F(PlasmaEndToEnd, ASwitchIsAnnouncedByPlasmasNotificationOrByTheNoticeWindo
   std::cerr << "KWin during the notice: " << during << "\n";
   EXPECT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "HomeInkjet"); }));
   EXPECT_TRUE(desk::WaitUntil(10s, [this] { return !Window("PrinterForm"); })) << WindowsText();
+  RecordProperty("windows_after_notice", WindowsText());
+  std::cerr << "KWin after the notice: " << WindowsText() << "\n";
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ std::vector<ShellWindow> DesktopSession::Windows() const {
           ? KWinScript(
                 "return workspace.clientList().map(c => [c.resourceClass, c.caption, c.minimized,"
                 " c === workspace.activeClient, c.skipTaskbar, !c.minimized && !c.hidden, c.width,"
-                " c.height, c.popupWindow, c.notification].join('|')).join(';');")
+                " c.height, c.popupWindow && !c.tooltip, c.notification].join('|')).join(';');")
           : Eval(
       "global.get_window_actors().map(a => { const w = a.meta_window; return [w.get_wm_class(),"
       " w.get_title(), w.minimized, w.has_focus(), w.skip_taskbar, a.visible && !w.minimized,"

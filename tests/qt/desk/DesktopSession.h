@@ -41,7 +41,7 @@ struct ShellWindow {
   bool skipTaskbar = false;
   bool shown = false;  // mapped and not minimised
   int width = 0, height = 0;
-  bool popup = false;         // a menu or tooltip (Plasma)
+  bool menu = false;          // a popup menu (Plasma)
   bool notification = false;  // a notification's popup (Plasma)
 };
 
