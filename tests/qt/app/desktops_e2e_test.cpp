@@ -447,11 +447,14 @@ TEST_F(PlasmaEndToEnd, TheIconsMenuAndASecondStartBringTheSettingsWindowBackFrom
   desk_->Screenshot(ScreenshotFolder() / "plasma-settings.png");
 
   // Minimised through KWin, "Settings" brings it back to the front: Plasma
-  // hands the item an activation token before the menu's event.
+  // hands the item an activation token before the menu's event, with which
+  // the window itself comes back (without one it would be shown anew).
+  const std::string id = Window("Tessary")->id;
   desk_->Minimize("Tessary");
   ASSERT_TRUE(desk::WaitUntil(5s, [this] { return Window("Tessary")->minimized; })) << WindowsText();
   ASSERT_NO_FATAL_FAILURE(Choose(kSettings));
   EXPECT_TRUE(ShownInFront("Tessary")) << "from the tray: " << WindowsText();
+  EXPECT_EQ(Window("Tessary")->id, id) << "a new window: the activation token went unused";
 
   // And a second start.
   desk_->Minimize("Tessary");

@@ -393,7 +393,8 @@ std::vector<ShellWindow> DesktopSession::Windows() const {
           ? KWinScript(
                 "return workspace.clientList().map(c => [c.resourceClass, c.caption, c.minimized,"
                 " c === workspace.activeClient, c.skipTaskbar, !c.minimized && !c.hidden, c.width,"
-                " c.height, c.popupWindow && !c.tooltip, c.notification].join('|')).join(';');")
+                " c.height, c.popupWindow && !c.tooltip, c.notification, c.internalId].join('|'))"
+                ".join(';');")
           : Eval(
       "global.get_window_actors().map(a => { const w = a.meta_window; return [w.get_wm_class(),"
       " w.get_title(), w.minimized, w.has_focus(), w.skip_taskbar, a.visible && !w.minimized,"
@@ -409,7 +410,8 @@ std::vector<ShellWindow> DesktopSession::Windows() const {
     if (f.size() < 8) continue;
     windows.push_back({f[0], f[1], f[2] == "true", f[3] == "true", f[4] == "true", f[5] == "true",
                        std::atoi(f[6].c_str()), std::atoi(f[7].c_str()),
-                       f.size() > 8 && f[8] == "true", f.size() > 9 && f[9] == "true"});
+                       f.size() > 8 && f[8] == "true", f.size() > 9 && f[9] == "true",
+                       f.size() > 10 ? f[10] : std::string()});
   }
   return windows;
 }

@@ -43,6 +43,7 @@ struct ShellWindow {
   int width = 0, height = 0;
   bool menu = false;          // a popup menu (Plasma)
   bool notification = false;  // a notification's popup (Plasma)
+  std::string id;              // KWin's own id of the window (Plasma)
 };
 
 class DesktopSession {
