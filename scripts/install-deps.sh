@@ -34,8 +34,10 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            sway swaybg waybar mako-notifier grim jq dbus dbus-bin systemd libglib2.0-bin
            libwayland-dev pkg-config
            # the desktops of the other end-to-end tests: GNOME Shell with the AppIndicator
-           # extension, and KWin on X11
-           gnome-shell gnome-shell-extension-appindicator xwayland kwin-x11)
+           # extension, KWin on X11, and Plasma on Wayland (kwin_wayland, kded5's watcher, the
+           # activity manager, plasmashell with the desktop's panel, Qt 5's Wayland platform)
+           gnome-shell gnome-shell-extension-appindicator xwayland kwin-x11
+           kwin-wayland kded5 kactivitymanagerd plasma-workspace plasma-desktop qtwayland5)
 
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -1,10 +1,11 @@
 // The real Tessary executable end to end on GNOME Shell (nested Wayland
-// compositor on Xvfb) with the AppIndicator extension, a private cupsd and a
-// network namespace whose veth line holds the "Work" mask. The desktop and
-// Tessary run as the user "nobody". The test judges by what the shell shows:
-// the icon in its panel and that icon's menu, opened and chosen by real
-// clicks; the shell's windows, their minimised and focus states; the items
-// the extension's watcher lists; the default printer lpstat reads.
+// compositor on Xvfb) with the AppIndicator extension, on KDE Plasma on
+// Wayland (kwin_wayland nested on Xvfb, plasmashell's panel) and on KWin X11,
+// with a private cupsd and a network namespace whose veth line holds the
+// "Work" mask. The desktop and Tessary run as the user "nobody". The tests
+// judge by what the desktop shows: the icon in its panel and that icon's
+// menu, opened by real clicks; the compositor's windows, their minimised and
+// focus states; the items the watcher lists; the default printer lpstat reads.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "DesktopSession.h"
 #include "LinuxTestKit.h"
@@ -36,13 +38,18 @@ constexpr const char* kIni =
     "[Work]\nIPMask=192.0.2.\nPrinterName=WorkLaser\n[Home]\nIPMask=\nPrinterName=\n"
     "[Settings]\nExitOnSwitch=0\nBalloonNotify=1\nCheckInterval=60\n";
 
-class GnomeEndToEnd : public ::testing::Test {
+// The parts every desktop's test has: a private cupsd with two printers, the
+// namespace with the "Work" line, the desktop, Tessary as its user.
+class DesktopEndToEnd : public ::testing::Test {
  protected:
+  DesktopEndToEnd(desk::Desktop desktop, std::string name, std::string desktopLog)
+      : desktop_(desktop), name_(std::move(name)), desktopLog_(std::move(desktopLog)) {}
+
   void SetUp() override {
     TESSARY_NEED_REAL_PARTS(testkit::CupsUnavailableReason());
     TESSARY_NEED_REAL_PARTS(testkit::NetnsUnavailableReason());
-    TESSARY_NEED_REAL_PARTS(desk::DesktopUnavailableReason(desk::Desktop::Gnome));
-    dir_.emplace("gnome-e2e");
+    TESSARY_NEED_REAL_PARTS(desk::DesktopUnavailableReason(desktop_));
+    dir_.emplace(name_);
     cups_.emplace();
     cups_->Start();
     cups_->AddPrinter("HomeInkjet");
@@ -52,8 +59,8 @@ class GnomeEndToEnd : public ::testing::Test {
     ns_->AddVethPair("192.0.2.10/24");
   }
 
-  void StartDesk(bool appIndicator, bool xwayland = false) {
-    desk_.emplace(dir_->Path(), desk::Desktop::Gnome, appIndicator, xwayland);
+  void StartDesk(bool appIndicator = true, bool xwayland = false) {
+    desk_.emplace(dir_->Path(), desktop_, appIndicator, xwayland);
     app_ = desk_->UserFolder("app");
     fs::create_directories(app_);
     fs::copy_file(TESSARY_EXECUTABLE, app_ / "Tessary");
@@ -69,7 +76,7 @@ class GnomeEndToEnd : public ::testing::Test {
     cups_.reset();
     if (HasFailure() && dir_) {
       std::cerr << "--- trace\n" << ReadFile(dir_->Path() / "trace.log");
-      std::cerr << "--- shell.log\n" << ReadFile(dir_->Path() / "shell.log");
+      std::cerr << "--- " << desktopLog_ << "\n" << ReadFile(dir_->Path() / desktopLog_);
     }
     dir_.reset();
   }
@@ -90,6 +97,18 @@ class GnomeEndToEnd : public ::testing::Test {
     if (x11) env.insert(env.end(), desk_->XwaylandEnv().begin(), desk_->XwaylandEnv().end());
     tessary_.emplace(InNamespace(desk_->AsUser({(app_ / "Tessary").string()}, env)),
                      dir_->Path() / "trace.log");
+  }
+  // A second start from another folder, which ends once it has handed over.
+  void StartSecond() {
+    const fs::path other = desk_->UserFolder("other");
+    fs::create_directories(other);
+    fs::copy_file(app_ / "Tessary", other / "Tessary", fs::copy_options::overwrite_existing);
+    testkit::MustRun({"chown", "-R", "nobody:", other.string()});
+    second_.emplace(InNamespace(desk_->AsUser({(other / "Tessary").string()}, CupsEnv())),
+                    dir_->Path() / "second.log");
+    const auto status = second_->Wait(15s);
+    ASSERT_TRUE(status) << "the second start did not end";
+    EXPECT_EQ(*status, 0);
   }
 
   [[nodiscard]] std::string DefaultPrinter() const {
@@ -119,9 +138,34 @@ class GnomeEndToEnd : public ::testing::Test {
     std::string out;
     for (const ShellWindow& w : desk_->Windows())
       out += w.wmClass + "|" + w.title + (w.minimized ? " minimised" : "") +
-             (w.focused ? " focused" : "") + (w.shown ? " shown" : "") + "; ";
+             (w.focused ? " focused" : "") + (w.shown ? " shown" : "") +
+             (w.menu ? " menu" : "") + (w.notification ? " notification" : "") + "; ";
     return out;
   }
+  // Polls until the window named `title` is there, shown and not minimised,
+  // and (`active`) the one with the focus.
+  [[nodiscard]] bool ShownInFront(const std::string& title, bool active = true) const {
+    return desk::WaitUntil(15s, [&] {
+      const auto w = Window(title);
+      return w && !w->minimized && w->shown && (w->focused || !active);
+    });
+  }
+
+  desk::Desktop desktop_;
+  std::string name_;
+  std::string desktopLog_;
+  std::optional<testkit::TempDir> dir_;
+  std::optional<testkit::CupsDaemon> cups_;
+  std::optional<testkit::NetNamespace> ns_;
+  std::optional<desk::DesktopSession> desk_;
+  std::optional<desk::Child> tessary_;
+  std::optional<desk::Child> second_;
+  fs::path app_;
+};
+
+class GnomeEndToEnd : public DesktopEndToEnd {
+ protected:
+  GnomeEndToEnd() : DesktopEndToEnd(desk::Desktop::Gnome, "gnome-e2e", "shell.log") {}
 
   // A real click on the icon in the panel, then on the menu's `label`.
   void Choose(const std::string& label) {
@@ -141,14 +185,6 @@ class GnomeEndToEnd : public ::testing::Test {
     ASSERT_TRUE(item) << "a left click opened no menu";
     desk_->Click(item->first, item->second);
   }
-
-  std::optional<testkit::TempDir> dir_;
-  std::optional<testkit::CupsDaemon> cups_;
-  std::optional<testkit::NetNamespace> ns_;
-  std::optional<desk::DesktopSession> desk_;
-  std::optional<desk::Child> tessary_;
-  std::optional<desk::Child> second_;
-  fs::path app_;
 };
 
 TEST_F(GnomeEndToEnd, TheSettingsWindowComesBackFromMinimisedThroughTheTrayAndASecondStart) {
@@ -189,15 +225,7 @@ TEST_F(GnomeEndToEnd, TheSettingsWindowComesBackFromMinimisedThroughTheTrayAndAS
   // Minimised again, a second start brings it back.
   (void)desk_->Eval("global.display.focus_window.minimize(); true");
   ASSERT_TRUE(desk::WaitUntil(5s, [this] { return Window("Tessary")->minimized; })) << WindowsText();
-  const fs::path other = desk_->UserFolder("other");
-  fs::create_directories(other);
-  fs::copy_file(app_ / "Tessary", other / "Tessary");
-  testkit::MustRun({"chown", "-R", "nobody:", other.string()});
-  second_.emplace(InNamespace(desk_->AsUser({(other / "Tessary").string()}, CupsEnv())),
-                  dir_->Path() / "second.log");
-  const auto status = second_->Wait(15s);
-  ASSERT_TRUE(status) << "the second start did not end";
-  EXPECT_EQ(*status, 0);
+  ASSERT_NO_FATAL_FAILURE(StartSecond());
   EXPECT_TRUE(desk::WaitUntil(15s, [this] {
     const auto w = Window("Tessary");
     return w && !w->minimized && w->shown;
@@ -423,6 +451,148 @@ TEST_F(KWinEndToEnd, TheNoticeShowsWhileAnotherProgramIsActiveWithoutATaskButton
   EXPECT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "WorkLaser"); }))
       << DefaultPrinter();
   EXPECT_TRUE(desk::WaitUntil(10s, [this] { return desk_->ViewableWindows("^PrinterForm$").empty(); }));
+}
+
+// KDE Plasma on Wayland: kwin_wayland nested on Xvfb, kded's watcher and
+// plasmashell's panel, tray and notifications. KWin's window list, read by a
+// KWin script, is the judge; the icon is found by its green in a screenshot
+// of the panel and clicked through the Xvfb display.
+class PlasmaEndToEnd : public DesktopEndToEnd {
+ protected:
+  PlasmaEndToEnd() : DesktopEndToEnd(desk::Desktop::PlasmaWayland, "plasma-e2e", "plasma.log") {}
+
+  // The green of Tessary's icon (the arrow); the tray's own icons are grey.
+  static bool Green(int r, int g, int b) { return g > r + 50 && g > b + 30; }
+
+  [[nodiscard]] bool MenuOpen() const {
+    for (const ShellWindow& w : desk_->Windows())
+      if (w.menu && w.wmClass == "plasmashell") return true;
+    return false;
+  }
+
+  // A real left click on the icon in Plasma's panel opens the menu that the
+  // panel draws (a popup menu window of plasmashell's in KWin's list); `keys`
+  // then choose in it, as a user's arrow keys and Return do.
+  void Choose(const std::vector<std::string>& keys) {
+    std::optional<std::pair<int, int>> icon;
+    ASSERT_TRUE(desk::WaitUntil(20s, [&] { return (icon = desk_->PanelPixels(Green)).has_value(); }))
+        << "no icon in the panel";
+    // The panel may still be moving the icon into its place.
+    std::this_thread::sleep_for(1s);
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+      icon = desk_->PanelPixels(Green);
+      ASSERT_TRUE(icon) << "the icon went from the panel";
+      desk_->Click(icon->first, icon->second);
+      open = desk::WaitUntil(5s, [&] { return MenuOpen(); });
+    }
+    ASSERT_TRUE(open) << "a left click opened no menu: " << WindowsText();
+    desk_->Screenshot(ScreenshotFolder() / "plasma-menu.png");
+    desk_->Keys(keys);
+  }
+};
+
+const std::vector<std::string> kSettings{"Down", "Return"};
+const std::vector<std::string> kCheck{"Down", "Down", "Return"};
+const std::vector<std::string> kExit{"Up", "Return"};
+
+TEST_F(PlasmaEndToEnd, TheIconsMenuAndASecondStartBringTheSettingsWindowBackFromMinimised) {
+  StartDesk();
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }))
+      << "the watcher does not list the item";
+  EXPECT_EQ(TessaryWindows(), 0u) << "a window beside the tray: " << WindowsText();
+
+  ASSERT_NO_FATAL_FAILURE(Choose(kSettings));
+  ASSERT_TRUE(ShownInFront("Tessary")) << WindowsText();
+  desk_->Screenshot(ScreenshotFolder() / "plasma-settings.png");
+
+  // Minimised through KWin, "Settings" brings it back to the front: Plasma
+  // hands the item an activation token before the menu's event, with which
+  // the window itself comes back (without one it would be shown anew).
+  const std::string id = Window("Tessary")->id;
+  desk_->Minimize("Tessary");
+  ASSERT_TRUE(desk::WaitUntil(5s, [this] { return Window("Tessary")->minimized; })) << WindowsText();
+  ASSERT_NO_FATAL_FAILURE(Choose(kSettings));
+  EXPECT_TRUE(ShownInFront("Tessary")) << "from the tray: " << WindowsText();
+  EXPECT_EQ(Window("Tessary")->id, id) << "a new window: the activation token went unused";
+
+  // And a second start.
+  desk_->Minimize("Tessary");
+  ASSERT_TRUE(desk::WaitUntil(5s, [this] { return Window("Tessary")->minimized; })) << WindowsText();
+  ASSERT_NO_FATAL_FAILURE(StartSecond());
+  EXPECT_TRUE(ShownInFront("Tessary")) << "from a second start: " << WindowsText();
+  EXPECT_EQ(TessaryWindows(), 1u) << WindowsText();
+  EXPECT_TRUE(tessary_->Running());
+}
+
+TEST_F(PlasmaEndToEnd, AStartWhileThePanelIsDownShowsTheSettingsWindow) {
+  StartDesk();
+  desk_->CrashPanel();
+  // kded's watcher outlives the panel and still says a host is there.
+  EXPECT_TRUE(Contains(desk_->Property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                       "org.kde.StatusNotifierWatcher",
+                                       "IsStatusNotifierHostRegistered"),
+                       "true"));
+  StartTessary();
+  EXPECT_TRUE(ShownInFront("Tessary", false)) << WindowsText();
+  EXPECT_TRUE(tessary_->Running());
+}
+
+TEST_F(PlasmaEndToEnd, ASwitchIsAnnouncedByPlasmasNotificationOrByTheNoticeWindow) {
+  StartDesk();
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }));
+  const auto notifications = [this] {
+    std::size_t n = 0;
+    for (const ShellWindow& w : desk_->Windows()) n += w.notification && w.shown;
+    return n;
+  };
+  EXPECT_EQ(notifications(), 0u) << WindowsText();
+  ASSERT_NO_FATAL_FAILURE(Choose(kCheck));
+  ASSERT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "WorkLaser"); }))
+      << DefaultPrinter();
+  // plasmashell is the notification server: its popup is a window of its own.
+  EXPECT_TRUE(desk::WaitUntil(10s, [&] { return notifications() > 0; })) << WindowsText();
+  desk_->Screenshot(ScreenshotFolder() / "plasma-notification.png");
+  EXPECT_EQ(TessaryWindows(), 0u) << WindowsText();
+
+  // Balloons off: the notice window, on screen while the printer is written
+  // (the scheduler is held).
+  ASSERT_NO_FATAL_FAILURE(Choose(kExit));
+  ASSERT_TRUE(tessary_->Wait(10s));
+  std::ofstream(app_ / "Tessary.ini", std::ios::binary | std::ios::trunc)
+      << "[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
+         "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
+  StartTessary();
+  ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }));
+  // Frozen only once this start has read its printers, so that the check
+  // waits in the switch and not behind start-up (which refuses it).
+  ASSERT_TRUE(desk::WaitUntil(60s, [this] {
+    const std::string trace = ReadFile(dir_->Path() / "trace.log");
+    return trace.find("start-up: done") != trace.rfind("start-up: done");
+  }));
+  cups_->Pause();
+  ASSERT_NO_FATAL_FAILURE(Choose(kCheck));
+  std::optional<ShellWindow> notice;
+  desk::WaitUntil(15s, [&] {
+    notice = Window("PrinterForm");
+    return notice && notice->shown;
+  });
+  const std::string during = WindowsText();
+  if (notice) desk_->Screenshot(ScreenshotFolder() / "plasma-notice.png");
+  cups_->Resume();
+  ASSERT_TRUE(notice && notice->shown) << during;
+  EXPECT_EQ(notice->width, 432);
+  EXPECT_EQ(notice->height, 40);
+  // Wayland lets no ordinary window decline the focus: what KWin does with it
+  // is recorded, not judged.
+  RecordProperty("windows_during_notice", during);
+  std::cerr << "KWin during the notice: " << during << "\n";
+  EXPECT_TRUE(desk::WaitUntil(15s, [this] { return Contains(DefaultPrinter(), "HomeInkjet"); }));
+  EXPECT_TRUE(desk::WaitUntil(10s, [this] { return !Window("PrinterForm"); })) << WindowsText();
+  RecordProperty("windows_after_notice", WindowsText());
+  std::cerr << "KWin after the notice: " << WindowsText() << "\n";
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "DesktopSession.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +27,7 @@ using testkit::RunTool;
 namespace {
 constexpr const char* kUser = "nobody";
 constexpr const char* kWaylandDisplay = "gnome-wl";
+constexpr const char* kPlasmaDisplay = "plasma-wl";
 constexpr const char* kAppIndicator = "ubuntu-appindicators@ubuntu.com";
 // Opens org.gnome.Shell.Eval, which the shell keeps shut outside its unsafe mode.
 constexpr const char* kTestExtension = "tessary-test@tessary.invalid";
@@ -65,6 +69,29 @@ std::string FindIcon(const std::string& part) {
   return "const e = Object.entries(Main.panel.statusArea).find(([k]) => k.includes(" +
          JsString(part) + ")); ";
 }
+// The first file that `pattern` names, or empty (Plasma's helpers live in the
+// architecture's folders).
+std::string FirstMatch(const char* pattern) {
+  glob_t found{};
+  std::string path;
+  if (glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) path = found.gl_pathv[0];
+  globfree(&found);
+  return path;
+}
+// Plasma's activity manager, which plasmashell will not start without.
+std::string ActivityManager() { return FirstMatch("/usr/lib/*/libexec/kactivitymanagerd"); }
+
+// Skips blanks and comments between the fields of a PPM header.
+std::size_t NextField(const std::string& data, std::size_t at) {
+  while (at < data.size() && (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+    if (data[at] == '#')
+      while (at < data.size() && data[at] != '\n') ++at;
+    else
+      ++at;
+  }
+  return at;
+}
+
 constexpr const char* kMiddle =
     "const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_size(); "
     "return `${Math.round(x + w / 2)},${Math.round(y + h / 2)}`;";
@@ -77,6 +104,8 @@ std::string DesktopUnavailableReason(Desktop desktop) {
                                  "busctl", "gdbus", "setpriv"};
   if (desktop == Desktop::Gnome) tools.insert(tools.end(), {"gnome-shell", "gsettings", "unshare"});
   if (desktop == Desktop::KWinX11) tools.insert(tools.end(), {"kwin_x11", "xmessage"});
+  if (desktop == Desktop::PlasmaWayland)
+    tools.insert(tools.end(), {"kwin_wayland", "kded5", "plasmashell"});
   for (const char* tool : tools) {
     if (RunTool({"sh", "-c", std::string("command -v ") + tool}).status != 0)
       return std::string(tool) + " is not installed";
@@ -84,6 +113,13 @@ std::string DesktopUnavailableReason(Desktop desktop) {
   if (desktop == Desktop::Gnome &&
       !fs::exists(fs::path("/usr/share/gnome-shell/extensions") / kAppIndicator))
     return "the AppIndicator extension (gnome-shell-extension-appindicator) is not installed";
+  if (desktop == Desktop::PlasmaWayland) {
+    if (ActivityManager().empty()) return "kactivitymanagerd is not installed";
+    if (!fs::exists("/usr/share/plasma/shells/org.kde.plasma.desktop"))
+      return "Plasma's desktop shell (plasma-desktop) is not installed";
+    if (FirstMatch("/usr/lib/*/qt5/plugins/platforms/libqwayland-generic.so").empty())
+      return "Qt 5's Wayland platform (qtwayland5) is not installed";
+  }
   return {};
 }
 
@@ -177,6 +213,10 @@ DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool app
       throw std::runtime_error("KWin did not start: " + Tail(folder_ / "kwin.log"));
     return;
   }
+  if (desktop_ == Desktop::PlasmaWayland) {
+    StartPlasma();
+    return;
+  }
 
   // The shell wants logind when /run/systemd/seats exists: it is hidden in a
   // mount namespace of the shell's own.
@@ -226,7 +266,66 @@ DesktopSession::DesktopSession(const fs::path& folder, Desktop desktop, bool app
     throw std::runtime_error("the AppIndicator extension did not start: " + Tail(folder_ / "shell.log"));
 }
 
+void DesktopSession::StartPlasma() {
+  // The installed kwin_wayland carries a file capability that a container may
+  // refuse to run; a copy has none.
+  const fs::path bin = folder_ / "bin";
+  fs::create_directories(bin);
+  fs::copy_file("/usr/bin/kwin_wayland", bin / "kwin_wayland");
+  // No Xwayland, as for GNOME: its display could take Xvfb's number.
+  shell_.emplace(AsUser({(bin / "kwin_wayland").string(), "--x11-display", display_, "--socket",
+                         kPlasmaDisplay, "--width", "1024", "--height", "768"},
+                        {"QT_QUICK_BACKEND=software"}),
+                 folder_ / "kwin.log");
+  if (!WaitUntil(60s, [this] {
+        return !shell_->Running() ||
+               (fs::exists(run_ / kPlasmaDisplay) &&
+                Run({"busctl", "--user", "status", "org.kde.KWin"}).status == 0);
+      }) ||
+      !shell_->Running())
+    throw std::runtime_error("KWin did not start: " + Tail(folder_ / "kwin.log"));
+
+  const std::vector<std::string> wayland{"QT_QPA_PLATFORM=wayland", "QT_QUICK_BACKEND=software"};
+  kded_.emplace(AsUser({"kded5"}, wayland), folder_ / "kded.log");
+  // plasmashell has no watcher of its own: kded's module is it.
+  if (!WaitUntil(30s, [this] {
+        Run({"gdbus", "call", "--session", "--dest", "org.kde.kded5", "--object-path", "/kded",
+             "--method", "org.kde.kded5.loadModule", "statusnotifierwatcher"});
+        return Run({"busctl", "--user", "status", "org.kde.StatusNotifierWatcher"}).status == 0;
+      }))
+    throw std::runtime_error("kded's watcher did not start: " + Tail(folder_ / "kded.log"));
+  activities_.emplace(AsUser({ActivityManager()}, wayland), folder_ / "activities.log");
+  if (!WaitUntil(30s, [this] {
+        return Run({"busctl", "--user", "status", "org.kde.ActivityManager"}).status == 0;
+      }))
+    throw std::runtime_error("the activity manager did not start: " +
+                             Tail(folder_ / "activities.log"));
+
+  panel_.emplace(AsUser({"plasmashell", "--no-respawn"}, wayland), folder_ / "plasma.log");
+  // Up once its tray has registered as a host and KWin has its panel.
+  if (!WaitUntil(90s, [this] {
+        if (!panel_->Running()) return true;
+        return Property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                        "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered")
+                       .find("true") != std::string::npos &&
+               KWinScript("return workspace.clientList().filter(c => c.dock).length;")
+                       .value_or("0") != "0";
+      }) ||
+      !panel_->Running())
+    throw std::runtime_error("plasmashell did not start: " + Tail(folder_ / "plasma.log"));
+  // The panel keeps the system tray alone, so that the icon is the only
+  // picture in it besides the tray's own.
+  const auto r = Run({"gdbus", "call", "--session", "--dest", "org.kde.plasmashell", "--object-path",
+                      "/PlasmaShell", "--method", "org.kde.PlasmaShell.evaluateScript",
+                      "panels().forEach(p => p.widgets().forEach(w => {"
+                      " if (w.type != 'org.kde.plasma.systemtray') w.remove(); }));"});
+  if (r.status != 0) throw std::runtime_error("plasmashell took no script: " + r.err);
+}
+
 DesktopSession::~DesktopSession() {
+  panel_.reset();
+  activities_.reset();
+  kded_.reset();
   shell_.reset();
   xvfb_.reset();
   systemBus_.reset();
@@ -244,6 +343,9 @@ void DesktopSession::WriteSettings(bool appIndicator) const {
   WriteText(settings / "keyfile", "[org/gnome/shell]\nenabled-extensions=" + extensions +
                                       "\nwelcome-dialog-last-shown-version='999'\n"
                                       "[org/gnome/desktop/notifications]\nshow-banners=true\n");
+  // Plasma: no lock screen during a long run.
+  const fs::path config = UserFolder("home") / ".config";
+  WriteText(config / "kscreenlockerrc", "[Daemon]\nAutolock=false\nLockOnResume=false\n");
 }
 
 void DesktopSession::SetAppIndicator(bool on) {
@@ -267,13 +369,19 @@ std::vector<std::string> DesktopSession::AsUser(const std::vector<std::string>& 
                                "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (run_ / "system_bus").string(),
                                "XDG_CURRENT_DESKTOP=GNOME", "LC_ALL=C.UTF-8",
                                "GSETTINGS_BACKEND=keyfile", std::string("WAYLAND_DISPLAY=") + kWaylandDisplay};
-  if (desktop_ == Desktop::KWinX11) {
-    // An X11 session: no Wayland display, Plasma's own name.
+  if (desktop_ != Desktop::Gnome) {
+    // Plasma's own name; on X11 no Wayland display.
     out.erase(out.end() - 1);
     for (std::string& e : out)
       if (e == "XDG_CURRENT_DESKTOP=GNOME") e = "XDG_CURRENT_DESKTOP=KDE";
   }
+  if (desktop_ == Desktop::PlasmaWayland)
+    out.insert(out.end(), {std::string("WAYLAND_DISPLAY=") + kPlasmaDisplay,
+                           "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
+                           "KDE_SESSION_VERSION=5"});
   out.insert(out.end(), sanitizerEnv_.begin(), sanitizerEnv_.end());
+  const std::vector<std::string> graphics = SoftwareGraphicsEnv();
+  out.insert(out.end(), graphics.begin(), graphics.end());
   if (!display_.empty()) out.push_back("DISPLAY=" + display_);
   out.insert(out.end(), env.begin(), env.end());
   out.insert(out.end(), argv.begin(), argv.end());
@@ -298,7 +406,14 @@ std::optional<std::string> DesktopSession::Eval(const std::string& script) const
 }
 
 std::vector<ShellWindow> DesktopSession::Windows() const {
-  const auto out = Eval(
+  const auto out =
+      desktop_ == Desktop::PlasmaWayland
+          ? KWinScript(
+                "return workspace.clientList().map(c => [c.resourceClass, c.caption, c.minimized,"
+                " c === workspace.activeClient, c.skipTaskbar, !c.minimized && !c.hidden, c.width,"
+                " c.height, c.popupWindow && !c.tooltip, c.notification, c.internalId].join('|'))"
+                ".join(';');")
+          : Eval(
       "global.get_window_actors().map(a => { const w = a.meta_window; return [w.get_wm_class(),"
       " w.get_title(), w.minimized, w.has_focus(), w.skip_taskbar, a.visible && !w.minimized,"
       " w.get_frame_rect().width, w.get_frame_rect().height]"
@@ -312,9 +427,107 @@ std::vector<ShellWindow> DesktopSession::Windows() const {
     for (std::string field; std::getline(fields, field, '|');) f.push_back(field);
     if (f.size() < 8) continue;
     windows.push_back({f[0], f[1], f[2] == "true", f[3] == "true", f[4] == "true", f[5] == "true",
-                       std::atoi(f[6].c_str()), std::atoi(f[7].c_str())});
+                       std::atoi(f[6].c_str()), std::atoi(f[7].c_str()),
+                       f.size() > 8 && f[8] == "true", f.size() > 9 && f[9] == "true",
+                       f.size() > 10 ? f[10] : std::string()});
   }
   return windows;
+}
+
+std::optional<std::string> DesktopSession::KWinScript(const std::string& body) const {
+  // Each script has a name of its own, which marks its line in KWin's output.
+  const std::string name = "tessary-probe-" + std::to_string(++scripts_);
+  const fs::path file = UserFolder("home") / (name + ".js");
+  WriteText(file, "print('" + name + " ' + (function () { " + body + " })());\n");
+  if (chown(file.c_str(), uid_, gid_) != 0) return std::nullopt;
+  const auto call = [this](const std::vector<std::string>& method) {
+    std::vector<std::string> argv{"gdbus", "call", "--session", "--dest", "org.kde.KWin",
+                                  "--object-path", "/Scripting", "--method"};
+    argv.insert(argv.end(), method.begin(), method.end());
+    return Run(argv);
+  };
+  std::optional<std::string> value;
+  if (call({"org.kde.kwin.Scripting.loadScript", file.string(), name}).status == 0 &&
+      call({"org.kde.kwin.Scripting.start"}).status == 0) {
+    const std::string marker = "js: " + name + " ";
+    WaitUntil(5s, [&] {
+      const std::string log = testkit::ReadFile(folder_ / "kwin.log");
+      const auto at = log.find(marker);
+      if (at == std::string::npos) return false;
+      const auto end = log.find('\n', at);
+      if (end == std::string::npos) return false;
+      value = log.substr(at + marker.size(), end - at - marker.size());
+      return true;
+    });
+  }
+  call({"org.kde.kwin.Scripting.unloadScript", name});
+  fs::remove(file);
+  return value;
+}
+
+void DesktopSession::Minimize(const std::string& title) const {
+  (void)KWinScript("workspace.clientList().filter(c => c.caption == " + JsString(title) +
+                   ").forEach(c => { c.minimized = true; }); return true;");
+}
+
+std::optional<std::pair<int, int>> DesktopSession::PanelPixels(
+    const std::function<bool(int r, int g, int b)>& match) const {
+  std::smatch m;
+  const std::string panel =
+      KWinScript("const p = workspace.clientList().find(c => c.dock);"
+                 " return p ? [p.x, p.y, p.width, p.height].join(',') : '';")
+          .value_or("");
+  if (!std::regex_search(panel, m, std::regex(R"((\d+),(\d+),(\d+),(\d+))"))) return std::nullopt;
+  const int x0 = std::stoi(m[1]), y0 = std::stoi(m[2]);
+  const fs::path shot = UserFolder("home") / "panel.ppm";
+  if (Run({"import", "-window", "root", "-crop", m[3].str() + "x" + m[4].str() + "+" + m[1].str() +
+                                                    "+" + m[2].str(),
+           "-depth", "8", "ppm:" + shot.string()})
+          .status != 0)
+    return std::nullopt;
+  // A binary PPM: "P6", width, height, largest value (255), then RGB bytes.
+  const std::string data = testkit::ReadFile(shot);
+  if (data.rfind("P6", 0) != 0) return std::nullopt;
+  std::size_t at = 2;
+  int header[3] = {0, 0, 0};
+  for (int& field : header) {
+    at = NextField(data, at);
+    std::size_t used = 0;
+    try {
+      field = std::stoi(data.substr(at, 8), &used);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    at += used;
+  }
+  ++at;  // the one blank before the pixels
+  const int width = header[0], height = header[1];
+  if (header[2] != 255 || data.size() < at + static_cast<std::size_t>(width) * height * 3)
+    return std::nullopt;
+  long sumX = 0, sumY = 0, count = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at +
+                                                             (static_cast<std::size_t>(y) * width + x) * 3);
+      if (!match(p[0], p[1], p[2])) continue;
+      sumX += x;
+      sumY += y;
+      ++count;
+    }
+  if (count == 0) return std::nullopt;
+  return std::make_pair(x0 + static_cast<int>(sumX / count), y0 + static_cast<int>(sumY / count));
+}
+
+void DesktopSession::CrashPanel() {
+  if (!panel_) return;
+  panel_->Signal(SIGKILL);
+  panel_->Wait(10s);
+}
+
+void DesktopSession::Keys(const std::vector<std::string>& keys) const {
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "150"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  Run(argv);
 }
 
 std::optional<std::pair<int, int>> DesktopSession::PanelIcon(const std::string& part) const {

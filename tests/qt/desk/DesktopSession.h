@@ -7,6 +7,11 @@
 //   shell itself (org.gnome.Shell.Eval, which a small test extension opens);
 //   clicks go through the Xvfb display.
 // - KWin on X11 (Plasma's window manager), read with xprop and xwininfo.
+// - KDE Plasma on Wayland: kwin_wayland nested in a window of Xvfb, kded5
+//   with its StatusNotifierItem watcher, the activity manager and plasmashell
+//   (panel, tray host, notification server). What KWin shows is read by KWin
+//   scripts loaded over the bus; the panel by a screenshot; clicks and keys
+//   go through the Xvfb display.
 // Everything started here ends with the object.
 
 #include <sys/types.h>
@@ -22,7 +27,7 @@
 
 namespace tessary::desk {
 
-enum class Desktop { Gnome, KWinX11 };
+enum class Desktop { Gnome, KWinX11, PlasmaWayland };
 
 // Why the desktop cannot be had on this machine, or empty when it can.
 std::string DesktopUnavailableReason(Desktop desktop);
@@ -36,6 +41,9 @@ struct ShellWindow {
   bool skipTaskbar = false;
   bool shown = false;  // mapped and not minimised
   int width = 0, height = 0;
+  bool menu = false;          // a popup menu (Plasma)
+  bool notification = false;  // a notification's popup (Plasma)
+  std::string id;              // KWin's own id of the window (Plasma)
 };
 
 class DesktopSession {
@@ -52,6 +60,20 @@ class DesktopSession {
   // Turns the AppIndicator extension on or off, as the Extensions app does.
   void SetAppIndicator(bool on);
 
+  // Plasma: the value of a KWin script's `body` (the body of a function
+  // whose result is printed as text), nullopt when KWin did not run it.
+  [[nodiscard]] std::optional<std::string> KWinScript(const std::string& body) const;
+  // Plasma: minimises, through KWin, the windows named `title`.
+  void Minimize(const std::string& title) const;
+  // Plasma: the middle of the pixels of the panel for which `match` holds,
+  // or nullopt when none does.
+  [[nodiscard]] std::optional<std::pair<int, int>> PanelPixels(
+      const std::function<bool(int r, int g, int b)>& match) const;
+  // Plasma: ends plasmashell as a crash does; kded's watcher stays.
+  void CrashPanel();
+  // Keys typed through the Xvfb display (xdotool's names).
+  void Keys(const std::vector<std::string>& keys) const;
+
   [[nodiscard]] std::filesystem::path UserFolder(const std::string& name) const;
   // The environment that makes a program an X11 client of the shell's Xwayland.
   [[nodiscard]] const std::vector<std::string>& XwaylandEnv() const { return xwaylandEnv_; }
@@ -62,6 +84,7 @@ class DesktopSession {
 
   // JavaScript run in the shell; its result as text, nullopt when it failed.
   [[nodiscard]] std::optional<std::string> Eval(const std::string& script) const;
+  // The windows as the shell (GNOME) or KWin (Plasma) has them.
   [[nodiscard]] std::vector<ShellWindow> Windows() const;
   // The screen point at the middle of the panel icon whose status area key
   // holds `part`, or nullopt when the panel has none.
@@ -94,6 +117,7 @@ class DesktopSession {
   // Run, as the bus helpers take it.
   [[nodiscard]] std::function<testkit::ToolResult(const std::vector<std::string>&)> Runner() const;
   void WriteSettings(bool appIndicator) const;
+  void StartPlasma();
 
   std::filesystem::path folder_;
   std::filesystem::path run_;
@@ -106,7 +130,12 @@ class DesktopSession {
   std::optional<Child> systemBus_;
   std::optional<Child> xvfb_;
   std::optional<Child> shell_;
+  // Plasma's services beside KWin (shell_).
+  std::optional<Child> kded_;
+  std::optional<Child> activities_;
+  std::optional<Child> panel_;
   Desktop desktop_;
+  mutable int scripts_ = 0;
 };
 
 }  // namespace tessary::desk
