@@ -36,7 +36,8 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-
            # the desktops of the other end-to-end tests: GNOME Shell with the AppIndicator
            # extension, KWin on X11, and Plasma on Wayland (kwin_wayland, kded5's watcher, the
            # activity manager, plasmashell with the desktop's panel, Qt 5's Wayland platform)
-           gnome-shell gnome-shell-extension-appindicator xwayland kwin-x11
+           # (gjs runs the shell's notification service; librsvg2-common loads its SVG icons)
+           gnome-shell gnome-shell-extension-appindicator gjs librsvg2-common xwayland kwin-x11
            kwin-wayland kded5 kactivitymanagerd plasma-workspace plasma-desktop qtwayland5)
 
 pkgs=("${run_pkgs[@]}")
