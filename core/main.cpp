@@ -315,7 +315,10 @@ void TMainForm::SwitchDefaultPrinter(std::string name) {
     if (retryingShownFailure) {
       // announced with the first try
     } else if (BalloonCheckBox.Checked()) {
-      TaskIcon.ShowBalloon(kAppTitle, PrinterForm.Caption(), BalloonIcon::Info, 10);
+      // A desktop that cannot show the balloon gets the notice window: the
+      // switch is announced either way.
+      if (!TaskIcon.ShowBalloon(kAppTitle, PrinterForm.Caption(), BalloonIcon::Info, 10))
+        PrinterForm.Show();
     } else {
       PrinterForm.Show();
     }

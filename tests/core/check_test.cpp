@@ -138,11 +138,24 @@ TEST(Check, TimerAroundTheCheck) {
 // The balloon path announces by balloon only; the notice path shows the
 // notice while messages are processed and hides it before the switch ends.
 TEST(Check, BalloonOrNotice) {
-  for (const bool balloon : {true, false}) {
-    SCOPED_TRACE(balloon ? "balloon" : "notice");
+  struct Case {
+    const char* what;
+    bool balloonChecked;
+    bool desktopTakesBalloons;
+    bool balloon;  // announced by the balloon, else by the notice window
+  };
+  const Case cases[] = {
+      {"balloon", true, true, true},
+      {"notice", false, true, false},
+      // No notification server: the switch is announced all the same.
+      {"balloon refused", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Harness h;
     TMainForm& f = Start(h, "192.0.2.", "Home Laser", "", "");
-    f.BalloonCheckBox.SetChecked(balloon);
+    f.BalloonCheckBox.SetChecked(c.balloonChecked);
+    h.tray.takesBalloons = c.desktopTakesBalloons;
     bool visibleDuring = false;
     std::vector<bool> cursorDuring;
     h.app.onProcessMessages = [&] {
@@ -155,7 +168,7 @@ TEST(Check, BalloonOrNotice) {
     EXPECT_EQ(cursorDuring, std::vector<bool>{true});
     EXPECT_EQ(h.app.cursor, (std::vector<bool>{true, false}));
     EXPECT_FALSE(h.notice.visible);
-    if (balloon) {
+    if (c.balloon) {
       ASSERT_EQ(h.tray.balloons.size(), 1u);
       EXPECT_EQ(h.tray.balloons[0].title, "Tessary");
       EXPECT_EQ(h.tray.balloons[0].text, "Switching to printer Home Laser");

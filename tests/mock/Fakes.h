@@ -92,8 +92,10 @@ class TrayIcon : public ITrayIcon {
     hint = h;
     hints.push_back(h);
   }
+  bool takesBalloons = true;  // false: a desktop without a notification server
   bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon,
                    int timeout) override {
+    if (!takesBalloons) return false;
     balloons.push_back({title, text, icon, timeout});
     return true;
   }

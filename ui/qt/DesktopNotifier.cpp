@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QImage>
 #include <QStringList>
 #include <QVariantMap>
@@ -56,9 +58,20 @@ namespace tessary::qt {
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, QIcon icon)
     : bus_(std::move(bus)), icon_(std::move(icon)) {}
 
+// Asked of the bus itself, which answers at once: a compositor with a tray
+// but no notification server (sway without mako) would otherwise swallow the
+// announcement without a word.
+bool DesktopNotifier::ServerPresent() const {
+  const QDBusConnectionInterface* bus = bus_.interface();
+  if (bus == nullptr) return false;
+  if (bus->isServiceRegistered(kService)) return true;
+  const QDBusReply<QStringList> startable = bus->activatableServiceNames();
+  return startable.isValid() && startable.value().contains(kService);
+}
+
 bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIcon icon,
                            int timeoutMs) {
-  if (!bus_.isConnected()) return false;
+  if (!bus_.isConnected() || !ServerPresent()) return false;
   pending_ = Pending{title, text, icon, timeoutMs};
   if (markup_ >= 0) {
     Send();

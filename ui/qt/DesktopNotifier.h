@@ -20,10 +20,12 @@ class DesktopNotifier {
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
   // Sends the notification without waiting for the server; a notification
-  // of ours still shown is replaced. False when there is no session bus.
+  // of ours still shown is replaced. False when there is no session bus or
+  // no notification server runs on it and none can be started.
   bool Show(const QString& title, const QString& text, BalloonIcon icon, int timeoutMs);
 
  private:
+  [[nodiscard]] bool ServerPresent() const;
   struct Pending {
     QString title;
     QString text;

@@ -128,8 +128,9 @@ bool TrayIcon::ShowBalloon(const std::string& title, const std::string& text, Ba
   }
   // The item keeps its picture and tip: the desktop shows the notification.
   if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(bus_, icon_);
-  Trace("notification", t + QLatin1String(": ") + m);
-  return notifier_->Show(t, m, icon, timeoutSeconds * 1000);
+  const bool sent = notifier_->Show(t, m, icon, timeoutSeconds * 1000);
+  Trace(sent ? "notification" : "no notification server", t + QLatin1String(": ") + m);
+  return sent;
 }
 
 }  // namespace tessary::qt

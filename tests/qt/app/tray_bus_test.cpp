@@ -171,14 +171,17 @@ TEST_F(TrayOnTheBus, AWatcherThatComesLaterOrComesBackGetsTheItem) {
 TEST_F(TrayOnTheBus, ASwitchIsANotificationAndTheItemKeepsItsTip) {
   QDBusConnection desk = Connect(QStringLiteral("desk"));
   StartWatcher(desk);
-  ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                         &notifications_));
-  ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.Notifications")));
   QApplication::setApplicationName(QStringLiteral("Tessary"));
   TrayIcon tray(Connect(QStringLiteral("tessary")));
   tray.Show();
   tray.SetHint("Tessary\n\rDefault Printer: R&D <2>");
   QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  // A tray without a notification server (sway without mako): refused, so
+  // that the switch announces itself otherwise.
+  EXPECT_FALSE(tray.ShowBalloon("Tessary", "Switching to printer X", BalloonIcon::Info, 10));
+  ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                         &notifications_));
+  ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
   const auto notifies = [&] {
     QList<QDBusMessage> out;
