@@ -576,15 +576,17 @@ TEST_F(QtApp, WithTheExitOptionASwitchEndsTheProgramOnceTheCheckHasReturned) {
   EXPECT_TRUE(F().Timer.Enabled());  // the check ran to its end first
 }
 
-TEST_F(QtApp, WithTheBalloonOptionTheNoticeStaysHidden) {
+TEST_F(QtApp, WithTheBalloonOptionButNoDesktopToShowItTheNoticeAnnouncesTheSwitch) {
   std::string ini = kWorkIni;
   ini.replace(ini.find("BalloonNotify=0"), 15, "BalloonNotify=1");
   WriteFile(Ini(), ini);
   Start();
-  bool noticeShown = true;
+  // No tray and no notification server here: the balloon is refused.
+  bool noticeShown = false;
   printers_.onSet = [&] { noticeShown = program_->Notice().Window().isVisible(); };
   program_->Tray().ForcedNetworkCheck1->trigger();
-  EXPECT_FALSE(noticeShown);
+  EXPECT_TRUE(noticeShown);
+  EXPECT_FALSE(program_->Notice().Window().isVisible());
   EXPECT_EQ(program_->Notice().Window().Caption(), QStringLiteral("Switching to printer Lab"));
 }
 
