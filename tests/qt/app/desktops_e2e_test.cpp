@@ -98,6 +98,24 @@ class DesktopEndToEnd : public ::testing::Test {
     tessary_.emplace(InNamespace(desk_->AsUser({(app_ / "Tessary").string()}, env)),
                      dir_->Path() / "trace.log");
   }
+  // Once "Exit" was chosen: a new start with balloons off and the "Home"
+  // mask. The scheduler is held only once that start has read its printers,
+  // so that the check waits in the switch and not behind start-up (which
+  // refuses it).
+  void RestartWithTheNoticeAndHoldTheScheduler() {
+    ASSERT_TRUE(tessary_->Wait(10s));
+    std::ofstream(app_ / "Tessary.ini", std::ios::binary | std::ios::trunc)
+        << "[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
+           "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
+    StartTessary();
+    ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }));
+    ASSERT_TRUE(desk::WaitUntil(60s, [this] {
+      const std::string trace = ReadFile(dir_->Path() / "trace.log");
+      return trace.find("start-up: done") != trace.rfind("start-up: done");
+    }));
+    cups_->Pause();
+  }
+
   // A second start from another folder, which ends once it has handed over.
   void StartSecond() {
     const fs::path other = desk_->UserFolder("other");
@@ -309,19 +327,7 @@ TEST_F(GnomeEndToEnd, ASwitchIsAnnouncedByTheShellsNotificationOrByTheNoticeWind
   // (the scheduler is held). GNOME gives it the keyboard, as it does every
   // new window: Wayland has no way for a window to decline it.
   Choose("Exit");
-  ASSERT_TRUE(tessary_->Wait(10s));
-  std::ofstream(app_ / "Tessary.ini", std::ios::binary | std::ios::trunc)
-      << "[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
-         "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
-  StartTessary();
-  ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }));
-  // Frozen only once this start has read its printers, so that the check
-  // waits in the switch and not behind start-up (which refuses it).
-  ASSERT_TRUE(desk::WaitUntil(60s, [this] {
-    const std::string trace = ReadFile(dir_->Path() / "trace.log");
-    return trace.find("start-up: done") != trace.rfind("start-up: done");
-  }));
-  cups_->Pause();
+  ASSERT_NO_FATAL_FAILURE(RestartWithTheNoticeAndHoldTheScheduler());
   Choose("Forced Network Check");
   std::optional<ShellWindow> notice;
   desk::WaitUntil(15s, [&] {
@@ -560,19 +566,7 @@ TEST_F(PlasmaEndToEnd, ASwitchIsAnnouncedByPlasmasNotificationOrByTheNoticeWindo
   // Balloons off: the notice window, on screen while the printer is written
   // (the scheduler is held).
   ASSERT_NO_FATAL_FAILURE(Choose(kExit));
-  ASSERT_TRUE(tessary_->Wait(10s));
-  std::ofstream(app_ / "Tessary.ini", std::ios::binary | std::ios::trunc)
-      << "[Work]\nIPMask=\nPrinterName=\n[Home]\nIPMask=192.0.2.\nPrinterName=HomeInkjet\n"
-         "[Settings]\nExitOnSwitch=0\nBalloonNotify=0\nCheckInterval=60\n";
-  StartTessary();
-  ASSERT_TRUE(desk::WaitUntil(20s, [this] { return ItemListed(); }));
-  // Frozen only once this start has read its printers, so that the check
-  // waits in the switch and not behind start-up (which refuses it).
-  ASSERT_TRUE(desk::WaitUntil(60s, [this] {
-    const std::string trace = ReadFile(dir_->Path() / "trace.log");
-    return trace.find("start-up: done") != trace.rfind("start-up: done");
-  }));
-  cups_->Pause();
+  ASSERT_NO_FATAL_FAILURE(RestartWithTheNoticeAndHoldTheScheduler());
   ASSERT_NO_FATAL_FAILURE(Choose(kCheck));
   std::optional<ShellWindow> notice;
   desk::WaitUntil(15s, [&] {
