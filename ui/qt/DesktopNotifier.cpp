@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QImage>
 #include <QStringList>
 #include <QVariantMap>
@@ -18,6 +17,8 @@ namespace tessary::qt {
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kBus = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 
 // The "image-data" hint: (iiibiiay), RGBA rows.
 struct NotificationImage {
@@ -55,23 +56,54 @@ Q_DECLARE_METATYPE(tessary::qt::NotificationImage)
 
 namespace tessary::qt {
 
+// A compositor with a tray but no notification server (sway without mako)
+// would swallow the announcement without a word. The bus is asked ahead and
+// never waited for: its answers serve the announcements that follow.
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, QIcon icon)
-    : bus_(std::move(bus)), icon_(std::move(icon)) {}
+    : bus_(std::move(bus)), icon_(std::move(icon)) {
+  if (!bus_.isConnected()) return;
+  auto* watcher = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange,
+                                          &replies_);
+  QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, &replies_,
+                   [this](const QString&, const QString&, const QString& owner) {
+                     running_ = !owner.isEmpty();
+                   });
+  QDBusMessage hasOwner = QDBusMessage::createMethodCall(kBus, kBusPath, kBus,
+                                                         QStringLiteral("NameHasOwner"));
+  hasOwner << kService;
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(hasOwner), &replies_);
+  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
+                   [this](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     const QDBusPendingReply<bool> reply = *done;
+                     if (!reply.isError()) running_ = reply.value();
+                   });
+  AskWhetherStartable();
+}
 
-// Asked of the bus itself, which answers at once: a compositor with a tray
-// but no notification server (sway without mako) would otherwise swallow the
-// announcement without a word.
+// Asked again at each announcement: a server installed since is found.
+void DesktopNotifier::AskWhetherStartable() {
+  const QDBusMessage ask = QDBusMessage::createMethodCall(kBus, kBusPath, kBus,
+                                                          QStringLiteral("ListActivatableNames"));
+  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask), &replies_);
+  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
+                   [this](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     const QDBusPendingReply<QStringList> reply = *done;
+                     if (!reply.isError()) startable_ = reply.value().contains(kService);
+                   });
+}
+
+// Present until the bus has said otherwise.
 bool DesktopNotifier::ServerPresent() const {
-  const QDBusConnectionInterface* bus = bus_.interface();
-  if (bus == nullptr) return false;
-  if (bus->isServiceRegistered(kService)) return true;
-  const QDBusReply<QStringList> startable = bus->activatableServiceNames();
-  return startable.isValid() && startable.value().contains(kService);
+  return running_.value_or(true) || startable_.value_or(true);
 }
 
 bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIcon icon,
                            int timeoutMs) {
-  if (!bus_.isConnected() || !ServerPresent()) return false;
+  if (!bus_.isConnected()) return false;
+  AskWhetherStartable();
+  if (!ServerPresent()) return false;
   pending_ = Pending{title, text, icon, timeoutMs};
   if (markup_ >= 0) {
     Send();
@@ -87,8 +119,10 @@ bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIco
                    [this](QDBusPendingCallWatcher* done) {
                      done->deleteLater();
                      const QDBusPendingReply<QStringList> reply = *done;
-                     markup_ = !reply.isError() &&
-                               reply.value().contains(QStringLiteral("body-markup"));
+                     // No answer is no news: asked again next time.
+                     markup_ = reply.isError() ? -1
+                                               : static_cast<int>(reply.value().contains(
+                                                     QStringLiteral("body-markup")));
                      asking_ = false;
                      Send();
                    });

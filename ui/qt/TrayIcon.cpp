@@ -75,6 +75,8 @@ TrayIcon::~TrayIcon() = default;
 void TrayIcon::Show() {
   if (item_) return;
   item_ = std::make_unique<StatusNotifierItem>(menu_, icon_, bus_);
+  // Made now, so that it knows by the first switch whether a server runs.
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(bus_, icon_);
   item_->SetToolTip(tip_);
   item_->Changed = [this] {
     UpdateHost();

@@ -171,17 +171,14 @@ TEST_F(TrayOnTheBus, AWatcherThatComesLaterOrComesBackGetsTheItem) {
 TEST_F(TrayOnTheBus, ASwitchIsANotificationAndTheItemKeepsItsTip) {
   QDBusConnection desk = Connect(QStringLiteral("desk"));
   StartWatcher(desk);
+  ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                         &notifications_));
+  ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.Notifications")));
   QApplication::setApplicationName(QStringLiteral("Tessary"));
   TrayIcon tray(Connect(QStringLiteral("tessary")));
   tray.Show();
   tray.SetHint("Tessary\n\rDefault Printer: R&D <2>");
   QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
-  // A tray without a notification server (sway without mako): refused, so
-  // that the switch announces itself otherwise.
-  EXPECT_FALSE(tray.ShowBalloon("Tessary", "Switching to printer X", BalloonIcon::Info, 10));
-  ASSERT_TRUE(desk.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                         &notifications_));
-  ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
   const auto notifies = [&] {
     QList<QDBusMessage> out;
@@ -221,6 +218,18 @@ TEST_F(TrayOnTheBus, ASwitchIsANotificationAndTheItemKeepsItsTip) {
   tray.ShowBalloon("Tessary", "Switching to printer X", BalloonIcon::Info, 10);
   QTRY_COMPARE_WITH_TIMEOUT(notifies().size(), 2, 2000);
   EXPECT_EQ(notifies().back().arguments().value(1).toUInt(), 7u);
+}
+
+TEST_F(TrayOnTheBus, WithoutANotificationServerTheBalloonIsRefused) {
+  QDBusConnection desk = Connect(QStringLiteral("desk"));
+  StartWatcher(desk);
+  TrayIcon tray(Connect(QStringLiteral("tessary")));
+  tray.Show();
+  QTRY_VERIFY_WITH_TIMEOUT(tray.Available(), 2000);
+  // A tray but no server, none the bus can start (sway without mako):
+  // refused once the bus has said so, so that the switch is announced otherwise.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      !tray.ShowBalloon("Tessary", "Switching to printer X", BalloonIcon::Info, 10), 2000);
 }
 
 TEST_F(TrayOnTheBus, TheMenuIsExportedAndTheTrayChoosesItsItems) {
