@@ -35,6 +35,19 @@ QDBusArgument& operator<<(QDBusArgument& arg, const NotificationImage& n) {
 }
 const QDBusArgument& operator>>(const QDBusArgument& arg, NotificationImage&) { return arg; }
 
+// Sends `message` without waiting; `answered` gets the reply, an error too,
+// as long as `owner` lives.
+template <typename T, typename Answered>
+void AskWithoutWaiting(const QDBusConnection& bus, const QDBusMessage& message, QObject* owner,
+                       Answered answered) {
+  auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(message), owner);
+  QObject::connect(pending, &QDBusPendingCallWatcher::finished, owner,
+                   [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     answered(QDBusPendingReply<T>(*done));
+                   });
+}
+
 int Urgency(BalloonIcon icon) {
   // low, normal, critical
   switch (icon) {
@@ -71,13 +84,9 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QIcon icon)
   QDBusMessage hasOwner = QDBusMessage::createMethodCall(kBus, kBusPath, kBus,
                                                          QStringLiteral("NameHasOwner"));
   hasOwner << kService;
-  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(hasOwner), &replies_);
-  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
-                   [this](QDBusPendingCallWatcher* done) {
-                     done->deleteLater();
-                     const QDBusPendingReply<bool> reply = *done;
-                     if (!reply.isError()) running_ = reply.value();
-                   });
+  AskWithoutWaiting<bool>(bus_, hasOwner, &replies_, [this](const QDBusPendingReply<bool>& reply) {
+    if (!reply.isError()) running_ = reply.value();
+  });
   AskWhetherStartable();
 }
 
@@ -85,13 +94,11 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QIcon icon)
 void DesktopNotifier::AskWhetherStartable() {
   const QDBusMessage ask = QDBusMessage::createMethodCall(kBus, kBusPath, kBus,
                                                           QStringLiteral("ListActivatableNames"));
-  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask), &replies_);
-  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
-                   [this](QDBusPendingCallWatcher* done) {
-                     done->deleteLater();
-                     const QDBusPendingReply<QStringList> reply = *done;
-                     if (!reply.isError()) startable_ = reply.value().contains(kService);
-                   });
+  AskWithoutWaiting<QStringList>(bus_, ask, &replies_,
+                                 [this](const QDBusPendingReply<QStringList>& reply) {
+                                   if (!reply.isError())
+                                     startable_ = reply.value().contains(kService);
+                                 });
 }
 
 // Present until the bus has said otherwise.
@@ -114,18 +121,16 @@ bool DesktopNotifier::Show(const QString& title, const QString& text, BalloonIco
   asking_ = true;
   const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kService,
                                                           QStringLiteral("GetCapabilities"));
-  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask), &replies_);
-  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
-                   [this](QDBusPendingCallWatcher* done) {
-                     done->deleteLater();
-                     const QDBusPendingReply<QStringList> reply = *done;
-                     // No answer is no news: asked again next time.
-                     markup_ = reply.isError() ? -1
-                                               : static_cast<int>(reply.value().contains(
-                                                     QStringLiteral("body-markup")));
-                     asking_ = false;
-                     Send();
-                   });
+  AskWithoutWaiting<QStringList>(bus_, ask, &replies_,
+                                 [this](const QDBusPendingReply<QStringList>& reply) {
+                                   // No answer is no news: asked again next time.
+                                   markup_ = reply.isError()
+                                                 ? -1
+                                                 : static_cast<int>(reply.value().contains(
+                                                       QStringLiteral("body-markup")));
+                                   asking_ = false;
+                                   Send();
+                                 });
   return true;
 }
 
@@ -154,13 +159,9 @@ void DesktopNotifier::Send() {
   notify << QCoreApplication::applicationName() << lastId_ << QString() << p.title
          << (markup_ == 1 ? p.text.toHtmlEscaped() : p.text) << QStringList() << hints
          << p.timeoutMs;
-  auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(notify), &replies_);
-  QObject::connect(pending, &QDBusPendingCallWatcher::finished, &replies_,
-                   [this](QDBusPendingCallWatcher* done) {
-                     done->deleteLater();
-                     const QDBusPendingReply<uint> reply = *done;
-                     if (!reply.isError()) lastId_ = reply.value();
-                   });
+  AskWithoutWaiting<uint>(bus_, notify, &replies_, [this](const QDBusPendingReply<uint>& reply) {
+    if (!reply.isError()) lastId_ = reply.value();
+  });
 }
 
 }  // namespace tessary::qt
