@@ -279,12 +279,17 @@ TEST_F(GnomeEndToEnd, OnXwaylandADoubleClickOnTheIconDoesNothingAndASingleClickO
   }
 
   // A single click opens the exported menu in the panel; "Settings" shows
-  // the window, an X11 client of the shell's Xwayland.
-  desk_->Click(icon->first, icon->second);
+  // the window, an X11 client of the shell's Xwayland. Clicked again, at
+  // the icon found anew, when the extension dropped and took the item back
+  // meanwhile (its own race), as Choose does.
   std::optional<std::pair<int, int>> settings;
-  ASSERT_TRUE(desk::WaitUntil(5s, [&] {
-    return (settings = desk_->MenuItem(Item(), "Settings")).has_value();
-  })) << "a single click opened no menu";
+  for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+    if (attempt > 0 && !desk::WaitUntil(20s, [&] { return (icon = desk_->PanelIcon(Item())).has_value(); }))
+      continue;
+    desk_->Click(icon->first, icon->second);
+    desk::WaitUntil(5s, [&] { return (settings = desk_->MenuItem(Item(), "Settings")).has_value(); });
+  }
+  ASSERT_TRUE(settings) << "a single click opened no menu";
   EXPECT_EQ(TessaryWindows(), 0u) << WindowsText();
   desk_->Screenshot(ScreenshotFolder() / "gnome-x11-menu.png");
   desk_->Click(settings->first, settings->second);
